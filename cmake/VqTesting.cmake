@@ -1,0 +1,42 @@
+# GoogleTest, and the helper that registers a test run under Wine.
+
+if(WIN32)
+  # Debian's googletest sources, cross-built with the same compiler. They are
+  # not ours to keep warning-free, so their directory drops -Werror.
+  set(VQ_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
+  if(NOT EXISTS ${VQ_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${VQ_GTEST_SOURCE_DIR}: install Debian's googletest package")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/cmake/gtest ${CMAKE_BINARY_DIR}/gtest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# One wineserver for the whole ctest run: a test that starts its own makes
+# ctest wait about 2.7 s for it to linger out.
+if(WIN32 AND NOT TEST wine_start)
+  set(_vq_wine_env
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+  add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session.sh start)
+  add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session.sh stop)
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180 ENVIRONMENT "${_vq_wine_env}")
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 ENVIRONMENT "${_vq_wine_env}")
+endif()
+
+# vq_add_wine_test(NAME name COMMAND target args... [TIMEOUT seconds])
+# CTest prefixes the command with the cross-compiling emulator (wine).
+function(vq_add_wine_test)
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
+  set_tests_properties(${ARG_NAME} PROPERTIES
+    FIXTURES_REQUIRED wine
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "${_vq_wine_env}")
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The system's result codes. They cross the pipe in the server's reply and
+// leave the client as its exit code, so the numbers are fixed.
+inline constexpr int32_t kResultNoError = 0;
+inline constexpr int32_t kResultServerStarted = 1;
+inline constexpr int32_t kErrorUnclassified = -1;
+inline constexpr int32_t kErrorFatal = -2;
+inline constexpr int32_t kErrorPipeNameEmpty = -7;
+inline constexpr int32_t kErrorPipeParameterTooLong = -8;
+inline constexpr int32_t kErrorFailedToCallPipe = -9;
+inline constexpr int32_t kErrorFailedToStartApplication = -10;
+inline constexpr int32_t kErrorFailedToConnectToPipe = -11;
+inline constexpr int32_t kErrorFailedToReadPipe = -12;
+inline constexpr int32_t kErrorFailedToWritePipe = -13;
+inline constexpr int32_t kErrorUncaughtException = -10000;
+
+// Owns the table of error codes and their one-line messages.
+class vqPipeError {
+ public:
+  virtual ~vqPipeError() = default;
+
+  // Renders code as its message (each begins with a line feed) followed by
+  // " (%d)." and returns the shared message text, valid until the next call.
+  // A code without a row renders as "\nUnknown error". Never fails.
+  static const char16_t* message(int32_t code);
+};
+
+// The shared message text that vqPipeError::message overwrites. Defined by the
+// client beside its other process-wide objects.
+std::u16string& ErrorMessageText();

@@ -1,0 +1,21 @@
+#pragma once
+
+// Where log texts go: the product's logging library in the client, a recorder
+// in tests.
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Hands over a finished, zero-terminated text; true when it was accepted.
+  virtual bool Log(const char16_t* text) = 0;
+};
+
+// The process-wide sink. Defined by the client beside its other process-wide
+// objects; may return nullptr, which drops every text.
+LogSink* ProcessLogSink();
+
+// Composes prefix + ": \"" + message + "\"" (or the message alone when the
+// prefix is empty; null counts as empty) and hands it to the process-wide
+// sink. Returns false, calling nothing, when the composed text is empty;
+// otherwise true, whatever the sink answered. A text that cannot be composed
+// for want of memory is dropped, never reported again from within.
+bool WriteLog(const char16_t* message, const char16_t* prefix);

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs what building and testing need and is not there yet: CMake, the
+# native compiler, GoogleTest, the MinGW-w64 i686 cross compiler and 32-bit Wine.
+set -eu
+
+packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  echo "All build and test dependencies are installed."
+  exit 0
+fi
+
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "Missing packages:$missing. Run this script as root, or install sudo." >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+case "$missing" in
+  *:i386*) $as_root dpkg --add-architecture i386 ;;
+esac
+$as_root apt-get update
+# shellcheck disable=SC2086
+$as_root apt-get install -y --no-install-recommends $missing
+echo "Dependencies installed."

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Builds everything and runs every test: the native unit suite, the same suite
+# under the sanitizers, and the Windows build's tests under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+
+sh scripts/install-deps.sh
+
+status=0
+for preset in native native-sanitize windows; do
+  echo "==> [$preset] configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  echo "==> [$preset] test"
+  if ! ctest --preset "$preset"; then
+    echo "==> [$preset] FAILED" >&2
+    status=1
+  fi
+done
+
+# No wineserver may outlive the run, even after a failure.
+WINEPREFIX="$PWD/build/windows/wineprefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
+
+if [ "$status" -ne 0 ]; then
+  echo "Some tests failed; see the output above." >&2
+else
+  echo "All tests passed."
+fi
+exit "$status"

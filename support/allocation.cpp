@@ -1,0 +1,18 @@
+#include "support/allocation.h"
+
+#include <new>
+
+namespace {
+AllocationFailurePredicate failure_predicate = nullptr;
+}  // namespace
+
+char16_t* AllocateText(std::size_t units) noexcept {
+  if (failure_predicate != nullptr && failure_predicate(units)) return nullptr;
+  return new (std::nothrow) char16_t[units]();
+}
+
+void FreeText(char16_t* block) noexcept { delete[] block; }
+
+void SetAllocationFailurePredicate(AllocationFailurePredicate predicate) noexcept {
+  failure_predicate = predicate;
+}

@@ -1,0 +1,26 @@
+// The process-wide objects that each program defines for itself, as the unit
+// tests need them.
+#include <string>
+
+#include "errors/pipe_error.h"
+#include "errors/write_log.h"
+#include "options/option_store.h"
+#include "recording_log_sink.h"
+
+namespace {
+LogSink* test_log_sink = nullptr;
+}  // namespace
+
+OptionStore& ProcessOptionStore() {
+  static OptionStore store;
+  return store;
+}
+
+std::u16string& ErrorMessageText() {
+  static std::u16string text;
+  return text;
+}
+
+LogSink* ProcessLogSink() { return test_log_sink; }
+
+void SetTestLogSink(LogSink* sink) { test_log_sink = sink; }
