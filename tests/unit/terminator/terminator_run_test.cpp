@@ -210,7 +210,8 @@ TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
     fake.open_errors = {5};
     Run(fake);
     Calls expected{kOpenHeld, kOpenTerminateOnly};
-    for (std::size_t i = 0; i < c.sleeps; ++i) expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
+    for (std::size_t i = 0; i < c.sleeps; ++i)
+      expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
     expected.insert(expected.end(), {kTerminate, kClose});
     EXPECT_EQ(expected, fake.calls);
     EXPECT_EQ(0u, fake.Count(kWait));
