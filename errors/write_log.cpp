@@ -1,0 +1,56 @@
+#include "errors/write_log.h"
+
+#include "support/vq_string.h"
+
+namespace {
+
+// vq_string reports its own allocation failures through WriteLog, and WriteLog
+// composes with vq_string. While a text is being composed, a report arriving
+// from within is not composed in turn: it only marks the outer text as
+// broken, and the outer text is dropped, since a string that failed is
+// cleared and whatever was composed after it is incomplete.
+struct CompositionState {
+  bool composing = false;
+  bool failed = false;
+};
+
+thread_local CompositionState composition;
+
+class CompositionScope {
+ public:
+  CompositionScope() {
+    composition.composing = true;
+    composition.failed = false;
+  }
+  ~CompositionScope() { composition.composing = false; }
+  CompositionScope(const CompositionScope&) = delete;
+  CompositionScope& operator=(const CompositionScope&) = delete;
+
+  bool Failed() const { return composition.failed; }
+};
+
+constexpr char16_t kPrefixSeparator[] = u": \"";
+constexpr char16_t kMessageEnd[] = u"\"";
+
+}  // namespace
+
+bool WriteLog(const char16_t* message, const char16_t* prefix) {
+  if (composition.composing) {
+    composition.failed = true;
+    return false;
+  }
+  CompositionScope scope;
+  vq_string text(message);
+  const vq_string leading(prefix);
+  if (!leading.is_empty()) {
+    vq_string line(leading);
+    line.add(kPrefixSeparator);
+    line.add(text.get());
+    line.add(kMessageEnd);
+    text.set(line);
+  }
+  if (scope.Failed() || text.is_empty()) return false;
+  LogSink* sink = ProcessLogSink();
+  if (sink != nullptr) sink->Log(text.get());
+  return true;
+}
