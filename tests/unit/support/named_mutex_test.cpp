@@ -1,0 +1,203 @@
+#include "support/named_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/system_mutex.h"
+#include "tests/unit/support/allocation_watch.h"
+
+namespace {
+
+// Records every call made on the mutexes it creates, in order, and answers
+// from scripts: waits end signaled and releases succeed unless told otherwise.
+class ScriptedMutexFactory : public MutexFactory {
+ public:
+  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override {
+    calls.push_back(u"create " + (name == nullptr ? std::u16string(u"<null>") : std::u16string(name)));
+    if (refuse_creation) return nullptr;
+    return std::make_unique<Mutex>(*this);
+  }
+
+  std::deque<WaitOutcome> waits;
+  std::deque<bool> releases;
+  bool refuse_creation = false;
+  std::vector<std::u16string> calls;
+
+ private:
+  class Mutex : public SystemMutex {
+   public:
+    explicit Mutex(ScriptedMutexFactory& factory) : factory_(factory) {}
+    ~Mutex() override { factory_.calls.push_back(u"close"); }
+    WaitOutcome Wait(uint32_t timeout_ms) override {
+      factory_.calls.push_back(u"wait " + Number(timeout_ms));
+      return Next(factory_.waits, WaitOutcome::kSignaled);
+    }
+    bool Release() override {
+      factory_.calls.push_back(u"release");
+      return Next(factory_.releases, true);
+    }
+
+   private:
+    template <typename T>
+    static T Next(std::deque<T>& script, T otherwise) {
+      if (script.empty()) return otherwise;
+      const T next = script.front();
+      script.pop_front();
+      return next;
+    }
+    static std::u16string Number(uint32_t value) {
+      const std::string digits = std::to_string(value);
+      return std::u16string(digits.begin(), digits.end());
+    }
+    ScriptedMutexFactory& factory_;
+  };
+};
+
+using Calls = std::vector<std::u16string>;
+
+TEST(CNamedMutex, CreatesWithTheNameAndClosesAtTheEnd) {
+  ScriptedMutexFactory factory;
+  {
+    const vq_string name(u"SESSION1");
+    CNamedMutex mutex(name, factory);
+  }
+  EXPECT_EQ((Calls{u"create SESSION1", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, EmptyNameIsPassedAsEmptyText) {
+  ScriptedMutexFactory factory;
+  { CNamedMutex mutex(vq_string(), factory); }
+  EXPECT_EQ((Calls{u"create ", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, SecondLockGivesBackTheFirstOwnershipBeforeWaiting) {
+  ScriptedMutexFactory factory;
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_TRUE(mutex.Lock(kInfinite));
+    EXPECT_TRUE(mutex.Lock(250));
+    EXPECT_TRUE(mutex.Unlock());
+    EXPECT_FALSE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"wait 250", u"release", u"close"}),
+            factory.calls);
+}
+
+TEST(CNamedMutex, UnlockWithoutLockDoesNotRelease) {
+  ScriptedMutexFactory factory;
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_FALSE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, AbandonedWaitOwnsTheMutexAndGivesItBack) {
+  ScriptedMutexFactory factory;
+  factory.waits = {WaitOutcome::kAbandoned};
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    CMutexLock lock(mutex, kInfinite);
+    EXPECT_TRUE(lock.IsLocked());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, AbandonedOwnershipIsGivenBackAtDestruction) {
+  ScriptedMutexFactory factory;
+  factory.waits = {WaitOutcome::kAbandoned};
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_TRUE(mutex.Lock(kInfinite));
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
+}
+
+class CNamedMutexWaitTest : public ::testing::TestWithParam<WaitOutcome> {};
+
+TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
+  ScriptedMutexFactory factory;
+  factory.waits = {GetParam()};
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    {
+      CMutexLock lock(mutex, 1000);
+      EXPECT_FALSE(lock.IsLocked());
+    }
+    EXPECT_FALSE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 1000", u"close"}), factory.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, CNamedMutexWaitTest,
+                         ::testing::Values(WaitOutcome::kTimeout, WaitOutcome::kFailed));
+
+TEST(CNamedMutex, FailedCreationLocksNothingWithoutWaiting) {
+  ScriptedMutexFactory factory;
+  factory.refuse_creation = true;
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_FALSE(mutex.Lock(kInfinite));
+    EXPECT_FALSE(mutex.Unlock());
+    CMutexLock lock(mutex, kInfinite);
+    EXPECT_FALSE(lock.IsLocked());
+  }
+  EXPECT_EQ((Calls{u"create M"}), factory.calls);
+}
+
+TEST(CNamedMutex, RefusedReleaseKeepsOwnershipAndDestructionTriesAgain) {
+  ScriptedMutexFactory factory;
+  factory.releases = {false};
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_TRUE(mutex.Lock(kInfinite));
+    EXPECT_FALSE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"release", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, LockAfterARefusedReleaseDoesNotOwnTwice) {
+  ScriptedMutexFactory factory;
+  factory.releases = {false};
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    EXPECT_TRUE(mutex.Lock(kInfinite));
+    EXPECT_TRUE(mutex.Lock(kInfinite));  // still owned once; no second wait
+    EXPECT_TRUE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"release", u"close"}), factory.calls);
+}
+
+TEST(CMutexLock, ReleasesAtTheEndOfItsScopeOnly) {
+  ScriptedMutexFactory factory;
+  {
+    CNamedMutex mutex(vq_string(u"M"), factory);
+    {
+      CMutexLock lock(mutex, kInfinite);
+      EXPECT_TRUE(lock.IsLocked());
+      EXPECT_EQ((Calls{u"create M", u"wait 4294967295"}), factory.calls);
+    }
+    EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release"}), factory.calls);
+    EXPECT_FALSE(mutex.Unlock());
+  }
+  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
+}
+
+TEST(CNamedMutex, NameLostForWantOfMemoryCreatesNoMutex) {
+  ScriptedMutexFactory factory;
+  LogCapture log;
+  const vq_string name(u"SESSION1");
+  {
+    AllocationWatch allocations;
+    allocations.FailAll();
+    CNamedMutex mutex(name, factory);
+    EXPECT_FALSE(mutex.Lock(kInfinite));
+  }
+  EXPECT_TRUE(factory.calls.empty());
+}
+
+}  // namespace
