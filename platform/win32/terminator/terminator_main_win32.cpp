@@ -1,0 +1,22 @@
+// The entry of vqKillPID: a GUI-subsystem program that never creates a window.
+#include <windows.h>
+
+#include "options/command_line.h"
+#include "options/option_store.h"
+#include "platform/win32/terminator/terminator_platform_win32.h"
+#include "terminator/terminator_run.h"
+
+namespace {
+// The terminator's only process-wide object, constructed before the entry.
+OptionStore process_option_store;
+}  // namespace
+
+OptionStore& ProcessOptionStore() { return process_option_store; }
+
+// The arguments are not used: the options come from the whole process command
+// line. The result, always -1, leaves the process as 4294967295.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ParseCommandLine();
+  Win32TerminatorPlatform platform;
+  return RunTerminator(platform);
+}

@@ -1,0 +1,63 @@
+#include "platform/win32/terminator/terminator_platform_win32.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+static_assert(kProcessTerminateAccess == PROCESS_TERMINATE, "access rights keep Windows' numbers");
+static_assert(kSynchronizeAccess == SYNCHRONIZE, "access rights keep Windows' numbers");
+static_assert(kOpenErrorAccessDenied == ERROR_ACCESS_DENIED, "error codes keep Windows' numbers");
+
+namespace {
+
+// A process handle from OpenProcess, closed when the watch lets go of it.
+class Win32WatchedProcess : public WatchedProcess {
+ public:
+  explicit Win32WatchedProcess(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  WaitOutcome Wait(uint32_t milliseconds) override {
+    switch (WaitForSingleObject(handle_.Get(), milliseconds)) {
+      case WAIT_OBJECT_0:
+        return WaitOutcome::kEnded;
+      case WAIT_TIMEOUT:
+        return WaitOutcome::kTimedOut;
+      default:
+        return WaitOutcome::kFailed;
+    }
+  }
+
+  TerminateResult Terminate(uint32_t exit_code) override {
+    TerminateResult result;
+    result.succeeded = TerminateProcess(handle_.Get(), exit_code) != FALSE;
+    if (!result.succeeded) result.error = GetLastError();
+    return result;
+  }
+
+ private:
+  UniqueHandle handle_;
+};
+
+}  // namespace
+
+OpenResult Win32TerminatorPlatform::Open(uint32_t process_id, uint32_t access) {
+  OpenResult result;
+  UniqueHandle handle(OpenProcess(access, FALSE, process_id));
+  if (!handle) {
+    result.error = GetLastError();
+    return result;
+  }
+  result.process = std::make_unique<Win32WatchedProcess>(std::move(handle));
+  return result;
+}
+
+void Win32TerminatorPlatform::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+void Win32TerminatorPlatform::DebugOutput(const char16_t* text) { OutputDebugStringW(AsWide(text)); }
+
+bool Win32TerminatorPlatform::Lookup(uint32_t code, std::u16string& message) const {
+  return messages_.Lookup(code, message);
+}

@@ -1,0 +1,139 @@
+// vqKillPID for real under Wine: a Windows-side driver starts victims and the
+// terminator with CreateProcessW and reads their full 32-bit exit codes. Every
+// wait is bounded, so a faulty terminator fails a test instead of hanging it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/unique_handle.h"
+
+namespace {
+
+constexpr DWORD kVictimOwnExitCode = 7;  // what the victim returns when it ends by itself
+constexpr DWORD kTerminatedExitCode = 0xFFFFFFFF;
+constexpr DWORD kTerminatorExitCode = 4294967295;
+
+// Where this program, vqKillPID.exe and the victim all are, with a trailing
+// backslash.
+std::wstring ProgramDirectory() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+  path.resize(length);
+  return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+// A started process; one still running when the test ends is terminated, so
+// that no test leaves a process behind for the next.
+struct Child {
+  UniqueHandle process;
+  DWORD id = 0;
+
+  Child() = default;
+  Child(Child&&) = default;
+  ~Child() {
+    if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process.Get(), 1);
+      WaitForSingleObject(process.Get(), 5000);
+    }
+  }
+
+  // Waits up to milliseconds; true when the process has ended.
+  bool EndsWithin(DWORD milliseconds) const {
+    return WaitForSingleObject(process.Get(), milliseconds) == WAIT_OBJECT_0;
+  }
+
+  DWORD ExitCode() const {
+    DWORD code = 0;
+    EXPECT_NE(FALSE, GetExitCodeProcess(process.Get(), &code))
+        << "GetExitCodeProcess error " << GetLastError();
+    return code;
+  }
+};
+
+// Starts exe of this program's directory with arguments; an empty Child when
+// CreateProcessW fails.
+Child Start(const std::wstring& exe, const std::wstring& arguments) {
+  const std::wstring application = ProgramDirectory() + exe;
+  std::wstring command_line = L"\"" + application + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  Child child;
+  if (CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &info) == FALSE) {
+    ADD_FAILURE() << "CreateProcessW " << std::string(exe.begin(), exe.end()) << " error " << GetLastError();
+    return child;
+  }
+  CloseHandle(info.hThread);
+  child.process = UniqueHandle(info.hProcess);
+  child.id = info.dwProcessId;
+  return child;
+}
+
+Child StartVictim(DWORD lifetime_ms) { return Start(L"vq_kill_victim.exe", std::to_wstring(lifetime_ms)); }
+
+Child StartTerminator(const std::wstring& options) { return Start(L"vqKillPID.exe", options); }
+
+std::wstring KillPidOption(DWORD id) { return L"/KILL_PID:" + std::to_wstring(id); }
+
+TEST(VqKillPid, TerminatesAtOnceWhenTheTimeOutIsNegative) {
+  Child victim = StartVictim(20000);
+  ASSERT_TRUE(victim.process);
+  Child terminator = StartTerminator(KillPidOption(victim.id) + L" /KILL_PID_TIMEOUT:-5");
+  ASSERT_TRUE(terminator.process);
+
+  ASSERT_TRUE(victim.EndsWithin(5000)) << "the victim was not terminated";
+  EXPECT_EQ(kTerminatedExitCode, victim.ExitCode());
+  ASSERT_TRUE(terminator.EndsWithin(5000));
+  EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
+}
+
+TEST(VqKillPid, EndsSoonAfterAVictimThatEndsByItself) {
+  Child victim = StartVictim(2000);
+  ASSERT_TRUE(victim.process);
+  Child terminator = StartTerminator(KillPidOption(victim.id));  // 30 minutes
+  ASSERT_TRUE(terminator.process);
+
+  // Still watching while the victim lives.
+  ASSERT_FALSE(terminator.EndsWithin(1000)) << "the terminator gave up on a running process";
+  ASSERT_TRUE(victim.EndsWithin(5000));
+  const ULONGLONG victim_ended = GetTickCount64();
+  ASSERT_TRUE(terminator.EndsWithin(1500)) << "the end of the victim went unnoticed";
+  EXPECT_LT(GetTickCount64() - victim_ended, 1500u);
+  EXPECT_EQ(kVictimOwnExitCode, victim.ExitCode());  // nothing was terminated
+  EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
+}
+
+TEST(VqKillPid, EndsAtOnceForAnIdentifierThatNamesNoProcess) {
+  // Process identifiers here stay far below this one (a multiple of 4, as they are).
+  constexpr DWORD kUnusedId = 2147483644;
+  HANDLE probe = OpenProcess(SYNCHRONIZE, FALSE, kUnusedId);
+  if (probe != nullptr) CloseHandle(probe);
+  ASSERT_EQ(nullptr, probe) << "identifier " << kUnusedId << " names a process";
+
+  Child terminator = StartTerminator(KillPidOption(kUnusedId) + L" /KILL_PID_TIMEOUT:-5");
+  ASSERT_TRUE(terminator.process);
+  // Well inside the first 10-second cycle.
+  ASSERT_TRUE(terminator.EndsWithin(5000));
+  EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
+}
+
+TEST(VqKillPid, EndsAtOnceWithoutAnIdentifierAboveZero) {
+  // The victim must survive them all: none of these names it.
+  Child victim = StartVictim(20000);
+  ASSERT_TRUE(victim.process);
+  const std::wstring kOptions[] = {L"", L"/KILL_PID:0 /KILL_PID_TIMEOUT:-5", L"/KILL_PID:-7",
+                                   L"/KILL_PID:" + std::to_wstring(victim.id) + L"x /KILL_PID_TIMEOUT:-5"};
+  for (const std::wstring& options : kOptions) {
+    SCOPED_TRACE(std::string(options.begin(), options.end()));
+    Child terminator = StartTerminator(options);
+    ASSERT_TRUE(terminator.process);
+    ASSERT_TRUE(terminator.EndsWithin(5000));
+    EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
+  }
+  EXPECT_FALSE(victim.EndsWithin(0));
+}
+
+}  // namespace
