@@ -2,6 +2,7 @@
 // tests need them.
 #include <string>
 
+#include "client/run_diagnostic.h"
 #include "errors/pipe_error.h"
 #include "errors/write_log.h"
 #include "options/option_store.h"
@@ -10,6 +11,11 @@
 namespace {
 LogSink* test_log_sink = nullptr;
 }  // namespace
+
+std::u16string& RunDiagnosticText() {
+  static std::u16string text;
+  return text;
+}
 
 OptionStore& ProcessOptionStore() {
   static OptionStore store;

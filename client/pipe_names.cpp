@@ -1,0 +1,39 @@
+#include "client/pipe_names.h"
+
+#include <algorithm>
+
+#include "options/keywords.h"
+#include "options/option_lookup.h"
+
+namespace {
+constexpr std::u16string_view kPrefix = kPipeNamePrefix;
+}  // namespace
+
+bool IsUsableSessionValue(std::u16string_view session) {
+  if (session.empty() || session == u"." || session == u"..") return false;
+  return session.find_first_of(u"\\/") == std::u16string_view::npos;
+}
+
+TextBlock BuildPipeNameForSession(std::u16string_view session) {
+  if (!IsUsableSessionValue(session)) return nullptr;
+  TextBlock name(AllocateText(kPrefix.size() + session.size() + 1));
+  if (!name) return nullptr;
+  // The block comes zeroed, so the last unit is already the terminator.
+  std::copy(kPrefix.begin(), kPrefix.end(), name.get());
+  std::copy(session.begin(), session.end(), name.get() + kPrefix.size());
+  return name;
+}
+
+TextBlock BuildPipeName(const OptionStore& store) {
+  std::u16string session;
+  GetSessionId(store, session);
+  return BuildPipeNameForSession(session);
+}
+
+TextBlock BuildPipeName() { return BuildPipeName(ProcessOptionStore()); }
+
+std::u16string MakeMutexName(const char16_t* text) {
+  std::u16string name = text != nullptr ? text : u"";
+  std::replace(name.begin(), name.end(), u'\\', u'/');
+  return name;
+}

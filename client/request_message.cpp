@@ -1,0 +1,39 @@
+#include "client/request_message.h"
+
+#include <algorithm>
+
+#include "client/forwarded_tokens.h"
+#include "options/keywords.h"
+#include "options/option_lookup.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the pipe's messages are UTF-16 little-endian and the buffers are sent as they lie in memory");
+static_assert(kMaxRequestTextUnits == 33530);
+
+std::u16string BuildRequestText(const OptionStore& store) {
+  return JoinForwardedTokens(store, {kCommandKeyword, kInFileKeyword, kOutFileKeyword, kProductHandleKeyword,
+                                     kKillPidTimeoutKeyword, kViewDirKeyword, kPhlHiddenLinesKeyword});
+}
+
+std::u16string BuildRequestText() { return BuildRequestText(ProcessOptionStore()); }
+
+bool MessageBuffers::Prepare(std::u16string_view request_text) {
+  request_.reset();
+  reply_.reset();
+  if (request_text.size() > kMaxRequestTextUnits) return false;
+  TextBlock request(AllocateText(kMessageBufferUnits));
+  TextBlock reply(AllocateText(kMessageBufferUnits));
+  if (!request || !reply) return false;
+  // Both come zeroed: the text's terminator and the rest of the message are
+  // already in place.
+  std::copy(request_text.begin(), request_text.end(), request.get());
+  request_ = std::move(request);
+  reply_ = std::move(reply);
+  return true;
+}
+
+int32_t ParseReply(const char16_t* reply) {
+  if (reply == nullptr) return 0;
+  const char16_t* end = nullptr;
+  return ConvertDecimal(reply, &end);
+}

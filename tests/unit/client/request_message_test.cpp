@@ -1,0 +1,175 @@
+#include "client/request_message.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "client/server_command_line.h"
+#include "client_test_support.h"
+
+namespace {
+
+using RequestText = ClientTest;
+
+TEST_F(RequestText, JoinsQuotedTokensInTableOrderWhateverTheCommandLineOrder) {
+  std::vector<std::u16string> options = {u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"};
+  std::sort(options.begin(), options.end());
+  do {
+    OptionStore& store = ProcessOptionStore();
+    store.Clear();
+    store.Append(u"vqPipeClient.exe");
+    for (const std::u16string& option : options) store.Append(option);
+    const std::u16string text = BuildRequestText();
+    EXPECT_EQ(u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"", text);
+    EXPECT_EQ(42u, text.size());
+  } while (std::next_permutation(options.begin(), options.end()));
+}
+
+TEST_F(RequestText, AllSevenInReverseComeOutInTableOrder) {
+  SetCommandLine({u"/phl_hidden_lines:1", u"/view_dir:v", u"/kill_pid_timeout:5", u"/product_handle:7",
+                  u"/out_file:o.txt", u"/in_file:i.xml", u"/command:execute"});
+  EXPECT_EQ(
+      u"\"/COMMAND:EXECUTE\"\"/IN_FILE:I.XML\"\"/OUT_FILE:O.TXT\"\"/PRODUCT_HANDLE:7\""
+      u"\"/KILL_PID_TIMEOUT:5\"\"/VIEW_DIR:V\"\"/PHL_HIDDEN_LINES:1\"",
+      BuildRequestText());
+}
+
+TEST_F(RequestText, FirstOccurrenceWins) {
+  SetCommandLine({u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"});
+  EXPECT_EQ(u"\"/COMMAND:EXIT\"\"/IN_FILE:\"", BuildRequestText());
+}
+
+TEST_F(RequestText, NoForwardedOptionGivesAnEmptyText) {
+  SetCommandLine({u"/session_id:s1", u"/client_log_file:x", u"/COMMAND", u"x/command:exit"});
+  EXPECT_EQ(u"", BuildRequestText());
+}
+
+TEST_F(RequestText, TakesTheGivenStore) {
+  OptionStore store;
+  store.Append(u"p.exe");
+  store.Append(u"/view_dir:d");
+  SetCommandLine({u"/view_dir:process"});
+  EXPECT_EQ(u"\"/VIEW_DIR:D\"", BuildRequestText(store));
+}
+
+// Where each option goes: into the request text, onto the server's command
+// line, both, or neither.
+struct Forwarding {
+  std::u16string option;
+  bool in_request;
+  bool on_server_line;
+};
+
+void PrintTo(const Forwarding& row, std::ostream* os) { *os << Narrow(row.option); }
+
+class ForwardedOptions : public ClientTest, public ::testing::WithParamInterface<Forwarding> {};
+
+TEST_P(ForwardedOptions, GoWhereTheirKeywordIsListed) {
+  SetCommandLine({GetParam().option});
+  std::u16string quoted = u"\"" + GetParam().option + u"\"";
+  std::transform(quoted.begin(), quoted.end(), quoted.begin(),
+                 [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; });
+  EXPECT_EQ(GetParam().in_request ? quoted : u"", BuildRequestText());
+  EXPECT_EQ(GetParam().on_server_line ? quoted : u"", BuildServerCommandLine());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, ForwardedOptions,
+    ::testing::Values(Forwarding{u"/command:Execute", true, true},
+                      Forwarding{u"/kill_pid_timeout:5", true, true}, Forwarding{u"/in_file:a", true, false},
+                      Forwarding{u"/out_file:b", true, false}, Forwarding{u"/product_handle:3", true, false},
+                      Forwarding{u"/view_dir:c:\\v", true, false},
+                      Forwarding{u"/phl_hidden_lines:1", true, false},
+                      Forwarding{u"/session_id:s1", false, true},
+                      Forwarding{u"/internalcustomerid:9", false, true},
+                      Forwarding{u"/cache_wnd_for_bmp_output_3d:1", false, true},
+                      Forwarding{u"/client_log_file:c:\\log.txt", false, true},
+                      Forwarding{u"/internal_test_caching:0", false, true},
+                      Forwarding{u"/kill_pid:12", false, false}, Forwarding{u"/unknown:1", false, false}));
+
+// The request buffer's units, read back as the server would.
+std::u16string RequestUnits(const MessageBuffers& buffers, std::size_t units) {
+  const auto* bytes = static_cast<const uint8_t*>(buffers.Request());
+  return UnitsOf(std::vector<uint8_t>(bytes, bytes + units * 2));
+}
+
+TEST(MessageBuffers, EmptyTextGivesAnAllZeroMessageAndReplyBuffer) {
+  MessageBuffers buffers;
+  ASSERT_TRUE(buffers.Prepare(u""));
+  EXPECT_EQ(std::u16string(kMessageBufferUnits, u'\0'), RequestUnits(buffers, kMessageBufferUnits));
+  const char16_t* reply = buffers.ReplyText();
+  EXPECT_TRUE(std::all_of(reply, reply + kMessageBufferUnits, [](char16_t c) { return c == 0; }));
+}
+
+TEST(MessageBuffers, TextIsCopiedLittleEndianWithItsZeroAndZerosAfter) {
+  MessageBuffers buffers;
+  ASSERT_TRUE(buffers.Prepare(u"\"/COMMAND:\u00e4\u20ac\""));
+  const auto* bytes = static_cast<const uint8_t*>(buffers.Request());
+  EXPECT_EQ(0x22, bytes[0]);
+  EXPECT_EQ(0x00, bytes[1]);
+  EXPECT_EQ(0xAC, bytes[22]);  // U+20AC, low byte first
+  EXPECT_EQ(0x20, bytes[23]);
+  const std::u16string units = RequestUnits(buffers, kMessageBufferUnits);
+  EXPECT_EQ(u"\"/COMMAND:\u00e4\u20ac\"" + std::u16string(kMessageBufferUnits - 13, u'\0'), units);
+}
+
+TEST(MessageBuffers, LongestTextFillsTheMessageWithItsZeroAsTheLastUnit) {
+  const std::u16string text(kMaxRequestTextUnits, u'A');
+  MessageBuffers buffers;
+  ASSERT_TRUE(buffers.Prepare(text));
+  const std::u16string message = RequestUnits(buffers, kMessageBytes / 2);
+  EXPECT_EQ(33531u, message.size());
+  EXPECT_EQ(text, message.substr(0, 33530));
+  EXPECT_EQ(u'\0', message[33530]);
+}
+
+TEST(MessageBuffers, RefuseATextOneUnitTooLong) {
+  MessageBuffers buffers;
+  ASSERT_TRUE(buffers.Prepare(u"x"));
+  EXPECT_FALSE(buffers.Prepare(std::u16string(33531, u'A')));
+  EXPECT_EQ(nullptr, buffers.Request());
+  EXPECT_EQ(nullptr, buffers.ReplyText());
+}
+
+bool FailBufferSize(std::size_t units) { return units == kMessageBufferUnits; }
+
+TEST(MessageBuffers, OutOfMemoryHoldsNoBuffer) {
+  MessageBuffers buffers;
+  SetAllocationFailurePredicate(FailBufferSize);
+  const bool prepared = buffers.Prepare(u"\"/COMMAND:NO_OP\"");
+  SetAllocationFailurePredicate(nullptr);
+  EXPECT_FALSE(prepared);
+  EXPECT_EQ(nullptr, buffers.Request());
+  EXPECT_EQ(nullptr, buffers.Reply());
+}
+
+struct ReplyCase {
+  std::u16string reply;
+  int32_t number;
+};
+
+void PrintTo(const ReplyCase& row, std::ostream* os) { *os << Narrow(row.reply); }
+
+class ParsedReplies : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(ParsedReplies, ReadTheLeadingDecimalNumber) {
+  EXPECT_EQ(GetParam().number, ParseReply(GetParam().reply.c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ParsedReplies,
+    ::testing::Values(ReplyCase{u"42", 42}, ReplyCase{u"-13", -13}, ReplyCase{u"", 0}, ReplyCase{u"7abc", 7},
+                      ReplyCase{u"abc", 0}, ReplyCase{u" +5", 5}, ReplyCase{u"\t\r\n 12 34", 12},
+                      ReplyCase{u"0", 0}, ReplyCase{u"-0", 0}, ReplyCase{u"+-3", 0}, ReplyCase{u"- 3", 0},
+                      ReplyCase{u"1.5", 1}, ReplyCase{u"2147483647", INT32_MAX},
+                      ReplyCase{u"-2147483648", INT32_MIN}, ReplyCase{u"2147483648", INT32_MAX},
+                      ReplyCase{u"-2147483649", INT32_MIN}, ReplyCase{u"99999999999", INT32_MAX},
+                      ReplyCase{u"-99999999999999999999", INT32_MIN}, ReplyCase{u"4294967289", INT32_MAX},
+                      ReplyCase{u"\u0661\u0662", 0}, ReplyCase{u"\uff11", 0}));
+
+TEST(ParseReply, NullReplyIsZero) { EXPECT_EQ(0, ParseReply(nullptr)); }
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "client/server_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+
+namespace {
+
+using ServerLauncher = ClientTest;
+
+TEST_F(ServerLauncher, StartsTheServerBesideTheClientInItsDirectory) {
+  fake_.SetModuleFileName(u"C:\\Tools\\Product\\vqPipeClient.exe");
+  SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/in_file:a.xml"});
+  EXPECT_EQ(1, StartServer(fake_));
+  ASSERT_EQ(1, fake_.ServersStarted());
+  const RecordedProcessStart& start = fake_.ProcessStarts()[0];
+  EXPECT_EQ(u"C:/Tools/Product/vqPipeServer.exe", start.application_path);
+  EXPECT_EQ(u"C:/Tools/Product/", start.current_directory);
+  EXPECT_EQ(u"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"", start.command_line);
+  EXPECT_EQ(0x04000420u, start.creation_flags);
+}
+
+struct ModuleCase {
+  std::u16string module_file_name;
+  std::u16string application_path;
+  std::u16string directory;
+};
+
+void PrintTo(const ModuleCase& row, std::ostream* os) { *os << Narrow(row.module_file_name); }
+
+class ServerPaths : public ClientTest, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(ServerPaths, FollowTheClientsOwnDirectory) {
+  fake_.SetModuleFileName(GetParam().module_file_name);
+  SetCommandLine({u"/session_id:s1"});
+  EXPECT_EQ(1, StartServer(fake_));
+  ASSERT_EQ(1, fake_.ServersStarted());
+  EXPECT_EQ(GetParam().application_path, fake_.ProcessStarts()[0].application_path);
+  EXPECT_EQ(GetParam().directory, fake_.ProcessStarts()[0].current_directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ServerPaths,
+    ::testing::Values(ModuleCase{u"\\\\?\\C:\\Tools\\x.exe", u"C:/Tools/vqPipeServer.exe", u"C:/Tools/"},
+                      ModuleCase{u"\\\\server\\share\\bin\\x.exe", u"//server/share/bin/vqPipeServer.exe",
+                                 u"//server/share/bin/"},
+                      ModuleCase{u"Z:\\tmp\\a b\\" + std::u16string(300, u'd') + u"\\c.exe",
+                                 u"Z:/tmp/a b/" + std::u16string(300, u'd') + u"/vqPipeServer.exe",
+                                 u"Z:/tmp/a b/" + std::u16string(300, u'd') + u"/"}));
+
+TEST_F(ServerLauncher, UnknownDirectoryStartsNothing) {
+  fake_.SetModuleFileName(u"");
+  SetCommandLine({u"/session_id:s1"});
+  uint32_t system_error = 77;
+  EXPECT_EQ(-10, StartServer(fake_, &system_error));
+  EXPECT_EQ(0, fake_.ServersStarted());
+  EXPECT_EQ(77u, system_error);
+}
+
+struct StartCase {
+  const char* name;
+  ProcessStartResult started;
+  int32_t result;
+  uint32_t system_error;  // what the caller is left with; 99 when untouched
+};
+
+void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
+
+class StartOutcomes : public ClientTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartOutcomes, GiveOneOnlyForARunningProcess) {
+  SetCommandLine({u"/session_id:s1"});
+  fake_.ScriptStart(GetParam().started);
+  uint32_t system_error = 99;
+  EXPECT_EQ(GetParam().result, StartServer(fake_, &system_error));
+  EXPECT_EQ(GetParam().system_error, system_error);
+  EXPECT_EQ(1, fake_.ServersStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartOutcomes,
+    ::testing::Values(StartCase{"Running", {true, 0, 259}, 1, 99},
+                      StartCase{"AlreadyEndedWithZero", {true, 0, 0}, -10, 99},
+                      StartCase{"AlreadyEndedWithStillActiveMinusOne", {true, 0, 258}, -10, 99},
+                      StartCase{"AlreadyEndedWithFailure", {true, 0, 0xC0000033}, -10, 99},
+                      StartCase{"Missing", {false, 2, 0}, -10, 2},
+                      StartCase{"NoProgram", {false, 193, 0}, -10, 193},
+                      // A refusal that left no code keeps the caller's value as 0.
+                      StartCase{"RefusedWithoutCode", {false, 0, 0}, -10, 0}),
+    CaseName());
+
+TEST_F(ServerLauncher, WorksWithoutASystemErrorOut) {
+  SetCommandLine({u"/session_id:s1"});
+  fake_.ScriptStart({false, 2, 0});
+  EXPECT_EQ(-10, StartServer(fake_));
+}
+
+}  // namespace
