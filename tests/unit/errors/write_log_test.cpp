@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,14 @@
 namespace {
 
 struct ComposeCase {
+  const char* name;
   const char16_t* message;
   const char16_t* prefix;
   bool handed_on;
   std::u16string text;  // what reaches the sink when handed on
 };
+
+void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteLogComposeTest : public ::testing::TestWithParam<ComposeCase> {
  protected:
@@ -32,18 +36,20 @@ TEST_P(WriteLogComposeTest, HandsOnTheComposedText) {
 }
 
 const ComposeCase kComposeCases[] = {
-    {u"abc", nullptr, true, u"abc"},
-    {u"abc", u"", true, u"abc"},
-    {u"abc", u"X", true, u"X: \"abc\""},
-    {u"", u"X", true, u"X: \"\""},
-    {nullptr, u"X", true, u"X: \"\""},
-    {u"a \"quoted\" text", u"Client", true, u"Client: \"a \"quoted\" text\""},  // nothing is escaped
-    {u"", nullptr, false, u""},
-    {nullptr, nullptr, false, u""},
-    {nullptr, u"", false, u""},
+    {"MessageAlone", u"abc", nullptr, true, u"abc"},
+    {"EmptyPrefix", u"abc", u"", true, u"abc"},
+    {"Prefixed", u"abc", u"X", true, u"X: \"abc\""},
+    {"EmptyMessagePrefixed", u"", u"X", true, u"X: \"\""},
+    {"NullMessagePrefixed", nullptr, u"X", true, u"X: \"\""},
+    {"NothingEscaped", u"a \"quoted\" text", u"Client", true, u"Client: \"a \"quoted\" text\""},
+    {"Empty", u"", nullptr, false, u""},
+    {"BothNull", nullptr, nullptr, false, u""},
+    {"NullMessageEmptyPrefix", nullptr, u"", false, u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases));
+std::string CaseName(const ::testing::TestParamInfo<ComposeCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases), CaseName);
 
 TEST(WriteLog, PrefixedTextHasEightUnitsForAThreeUnitMessage) {
   LogCapture log;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -17,10 +18,13 @@ class FixedModuleFile : public ModuleFileSource {
 };
 
 struct ModuleCase {
+  const char* name;
   std::u16string file_name;
   std::u16string path;
   std::u16string directory;
 };
+
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
 // A directory name long enough that a 260-unit buffer would cut the path.
 const std::u16string kLongFolder(300, u'd');
@@ -35,21 +39,28 @@ TEST_P(ModulePathTest, GivesSlashedPathAndItsDirectory) {
 }
 
 const ModuleCase kModuleCases[] = {
-    {u"C:\\Tools\\Product\\vqPipeClient.exe", u"C:/Tools/Product/vqPipeClient.exe", u"C:/Tools/Product/"},
-    {u"\\\\?\\C:\\Tools\\x.exe", u"C:/Tools/x.exe", u"C:/Tools/"},
-    {u"\\\\server\\share\\bin\\x.exe", u"//server/share/bin/x.exe", u"//server/share/bin/"},
-    {u"\\\\?\\UNC\\server\\share\\bin\\x.exe", u"//server/share/bin/x.exe", u"//server/share/bin/"},
+    {"DrivePath", u"C:\\Tools\\Product\\vqPipeClient.exe", u"C:/Tools/Product/vqPipeClient.exe",
+     u"C:/Tools/Product/"},
+    {"LongPathPrefix", u"\\\\?\\C:\\Tools\\x.exe", u"C:/Tools/x.exe", u"C:/Tools/"},
+    {"Share", u"\\\\server\\share\\bin\\x.exe", u"//server/share/bin/x.exe", u"//server/share/bin/"},
+    {"LongUncPrefix", u"\\\\?\\UNC\\server\\share\\bin\\x.exe", u"//server/share/bin/x.exe",
+     u"//server/share/bin/"},
     // Longer than a 260-unit buffer: a cut name would point into another directory.
-    {u"\\\\?\\C:\\" + kLongFolder + u"\\vqPipeClient.exe", u"C:/" + kLongFolder + u"/vqPipeClient.exe",
-     u"C:/" + kLongFolder + u"/"},
-    {u"C:\\a\\\\?\\b\\x.exe", u"C:/a//?/b/x.exe", u"C:/a//?/b/"},  // only a leading prefix is removed
-    {u"C:/mixed\\seps/x.exe", u"C:/mixed/seps/x.exe", u"C:/mixed/seps/"},
-    {u"\\\\?\\UNCx\\y.exe", u"UNCx/y.exe", u"UNCx/"},
-    {u"x.exe", u"x.exe", u""},
-    {u"", u"", u""},  // the system could not say
+    {"LongNameKeptWhole", u"\\\\?\\C:\\" + kLongFolder + u"\\vqPipeClient.exe",
+     u"C:/" + kLongFolder + u"/vqPipeClient.exe", u"C:/" + kLongFolder + u"/"},
+    {"LaterPrefixLeftAlone", u"C:\\a\\\\?\\b\\x.exe", u"C:/a//?/b/x.exe", u"C:/a//?/b/"},
+    {"MixedSeparators", u"C:/mixed\\seps/x.exe", u"C:/mixed/seps/x.exe", u"C:/mixed/seps/"},
+    {"UncLookalike", u"\\\\?\\UNCx\\y.exe", u"UNCx/y.exe", u"UNCx/"},
+    {"NoSeparator", u"x.exe", u"x.exe", u""},
+    {"SystemCouldNotSay", u"", u"", u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Names, ModulePathTest, ::testing::ValuesIn(kModuleCases));
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ModulePathTest, ::testing::ValuesIn(kModuleCases), CaseName<ModuleCase>);
 
 TEST(ModulePath, LongNameIsKeptWhole) {
   const std::u16string name = u"C:\\" + kLongFolder + u"\\x.exe";
@@ -64,9 +75,12 @@ TEST(NormalizeModulePath, PrefixAloneLeavesNothingOrTheShareStart) {
 }
 
 struct DirectoryCase {
+  const char* name;
   const char16_t* path;
   std::u16string directory;
 };
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 
 class DirectoryPartTest : public ::testing::TestWithParam<DirectoryCase> {};
 
@@ -75,10 +89,17 @@ TEST_P(DirectoryPartTest, CutsAfterTheLastSeparator) {
 }
 
 const DirectoryCase kDirectoryCases[] = {
-    {u"a\\b/c", u"a\\b/"}, {u"a/b\\c", u"a/b\\"}, {u"abc", u""}, {u"/", u"/"},
-    {u"\\", u"\\"},        {u"dir/", u"dir/"},    {u"", u""},    {nullptr, u""},
+    {"BothSeparatorsCount", u"a\\b/c", u"a\\b/"},
+    {"LastIsBackslash", u"a/b\\c", u"a/b\\"},
+    {"NoSeparator", u"abc", u""},
+    {"SlashAlone", u"/", u"/"},
+    {"BackslashAlone", u"\\", u"\\"},
+    {"TrailingSeparator", u"dir/", u"dir/"},
+    {"Empty", u"", u""},
+    {"NoPath", nullptr, u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPartTest, ::testing::ValuesIn(kDirectoryCases));
+INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPartTest, ::testing::ValuesIn(kDirectoryCases),
+                         CaseName<DirectoryCase>);
 
 }  // namespace

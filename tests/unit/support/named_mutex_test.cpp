@@ -133,8 +133,12 @@ TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   EXPECT_EQ((Calls{u"create M", u"wait 1000", u"close"}), factory.calls);
 }
 
+std::string OutcomeName(const ::testing::TestParamInfo<WaitOutcome>& param) {
+  return param.param == WaitOutcome::kTimeout ? "Timeout" : "Failed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Outcomes, CNamedMutexWaitTest,
-                         ::testing::Values(WaitOutcome::kTimeout, WaitOutcome::kFailed));
+                         ::testing::Values(WaitOutcome::kTimeout, WaitOutcome::kFailed), OutcomeName);
 
 TEST(CNamedMutex, FailedCreationLocksNothingWithoutWaiting) {
   ScriptedMutexFactory factory;

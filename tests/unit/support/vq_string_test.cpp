@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,19 @@ TEST_F(VqStringTest, GrowthRuleExamples) {
 }
 
 struct SetCase {
+  const char* name;
   int first;   // units of the first text
   int second;  // units of the text set afterwards
   int capacity;
   bool reuses;
 };
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
 
 class VqStringSetTest : public VqStringTest, public ::testing::WithParamInterface<SetCase> {};
 
@@ -116,18 +125,23 @@ TEST_P(VqStringSetTest, ReusesTheBufferOnlyBelowTheCapacity) {
 }
 
 const SetCase kSetCases[] = {
-    {5, 12, 13, true},                                        // one shorter than the capacity
-    {5, 13, 21, false},                                       // exactly the capacity
-    {5, 14, 22, false}, {5, 1, 13, true}, {30, 5, 38, true},  // never shrinks
+    {"OneBelowTheCapacityReuses", 5, 12, 13, true},
+    {"ExactlyTheCapacityReplaces", 5, 13, 21, false},
+    {"AboveTheCapacityReplaces", 5, 14, 22, false},
+    {"ShortTextReuses", 5, 1, 13, true},
+    {"NeverShrinks", 30, 5, 38, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Capacities, VqStringSetTest, ::testing::ValuesIn(kSetCases));
+INSTANTIATE_TEST_SUITE_P(Capacities, VqStringSetTest, ::testing::ValuesIn(kSetCases), CaseName<SetCase>);
 
 struct AddCase {
+  const char* name;
   int start;  // units already held
   int added;
   int capacity;
 };
+
+void PrintTo(const AddCase& c, std::ostream* os) { *os << c.name; }
 
 class VqStringAddTest : public VqStringTest, public ::testing::WithParamInterface<AddCase> {};
 
@@ -139,14 +153,15 @@ TEST_P(VqStringAddTest, GrowsToTwiceTheNeedPlusEight) {
   EXPECT_EQ(c.capacity, s.capacity());
 }
 
+// Without storage the capacity is 0, so any add grows it to 2m + 8; "abcde"
+// has capacity 13, so 7 more units (12) fit and 8 more (13) do not.
 const AddCase kAddCases[] = {
-    {0, 1, 10},               // to a string without storage: 2m + 8
-    {0, 7, 22},  {5, 7, 13},  // 12 is below 13: in place
-    {5, 8, 34},               // 13 is not below 13
-    {5, 10, 38},
+    {"OneUnitToNoStorage", 0, 1, 10},      {"SevenUnitsToNoStorage", 0, 7, 22},
+    {"BelowTheCapacityInPlace", 5, 7, 13}, {"ExactlyTheCapacityGrows", 5, 8, 34},
+    {"TenUnitsToFive", 5, 10, 38},
 };
 
-INSTANTIATE_TEST_SUITE_P(Capacities, VqStringAddTest, ::testing::ValuesIn(kAddCases));
+INSTANTIATE_TEST_SUITE_P(Capacities, VqStringAddTest, ::testing::ValuesIn(kAddCases), CaseName<AddCase>);
 
 TEST_F(VqStringTest, AddInPlaceKeepsTheBufferAndTerminates) {
   vq_string s(u"abcde");
