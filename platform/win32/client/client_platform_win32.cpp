@@ -1,0 +1,41 @@
+#include "platform/win32/client/client_platform_win32.h"
+
+#include "platform/win32/client/module_file_name_win32.h"
+#include "platform/win32/client/mutex_win32.h"
+#include "platform/win32/client/pipe_call_win32.h"
+#include "platform/win32/client/process_start_win32.h"
+#include "platform/win32/wide_text.h"
+
+std::unique_ptr<SystemMutex> Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
+  return CreateWin32NamedMutex(name);
+}
+
+std::u16string Win32ClientPlatform::ModuleFileName() const { return ReadModuleFileName(instance_); }
+
+bool Win32ClientPlatform::Lookup(uint32_t code, std::u16string& message) const {
+  return messages_.Lookup(code, message);
+}
+
+PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,
+                                             uint32_t request_bytes, void* reply, uint32_t reply_bytes,
+                                             uint32_t timeout_ms) {
+  return CallPipeAtIdentificationLevel(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms);
+}
+
+void Win32ClientPlatform::WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) {
+  // Whatever the wait gives, the next call tells.
+  WaitNamedPipeW(AsWide(pipe_name), timeout_ms);
+}
+
+void Win32ClientPlatform::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& application_path,
+                                                     const std::u16string& command_line,
+                                                     const std::u16string& current_directory,
+                                                     uint32_t creation_flags) {
+  return StartWin32Process(application_path, command_line, current_directory, creation_flags);
+}
+
+void Win32ClientPlatform::DebugOutput(const char16_t* text) {
+  if (text != nullptr) OutputDebugStringW(AsWide(text));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/client_platform.h"
+#include "platform/win32/system_messages_win32.h"
+
+// The client's view of the system, over the real Win32 calls. The instance
+// is the client's own executable module, whose directory holds the server.
+class Win32ClientPlatform final : public ClientPlatform {
+ public:
+  explicit Win32ClientPlatform(HINSTANCE instance) : instance_(instance) {}
+
+  // nullptr when CreateMutexW refuses.
+  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
+  // Empty when the system cannot name the executable.
+  std::u16string ModuleFileName() const override;
+  // False when the system has no message for the code.
+  bool Lookup(uint32_t code, std::u16string& message) const override;
+  // Fails with the system's error code of the step that failed.
+  PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
+                          uint32_t reply_bytes, uint32_t timeout_ms) override;
+  void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override;
+  void Sleep(uint32_t milliseconds) override;
+  // Not created: the system's error code, nothing left open.
+  ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
+                                  const std::u16string& current_directory, uint32_t creation_flags) override;
+  void DebugOutput(const char16_t* text) override;
+
+ private:
+  HINSTANCE instance_;
+  Win32SystemMessages messages_;
+};

@@ -1,0 +1,69 @@
+#include "platform/win32/client/logger_win32.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "platform/win32/wide_text.h"
+
+// Owns the loaded library (null when loading failed) and frees it once.
+class CLoggerImpl {
+ public:
+  CLoggerImpl() = default;
+  virtual ~CLoggerImpl() {
+    if (library_ != nullptr) FreeLibrary(library_);
+    library_ = nullptr;
+  }
+  CLoggerImpl(const CLoggerImpl&) = delete;
+  CLoggerImpl& operator=(const CLoggerImpl&) = delete;
+
+  HMODULE Library() const { return library_; }
+  void SetLibrary(HMODULE library) { library_ = library; }
+
+ private:
+  HMODULE library_ = nullptr;
+};
+
+namespace {
+
+constexpr char16_t kDefaultLibraryName[] = u"vqLogger.dll";
+// Undecorated: the library exports the WINAPI function without "@4".
+constexpr char kLogMessageExport[] = "Logger_LogMessage_utf16";
+constexpr short kMessageAccepted = 1;
+
+using LogMessageFunction = short(WINAPI*)(const wchar_t* text);
+
+// A bare file name is looked up only beside the client and in the system
+// folder: never in the caller's current directory or along PATH, where
+// anyone who can write a file could have the client run it. A library that
+// cannot be loaded must not bring up the system's error box either.
+HMODULE LoadLoggingLibrary(const char16_t* file_name) {
+  DWORD previous_mode = 0;
+  const bool mode_set =
+      SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
+  HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
+                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (mode_set) SetThreadErrorMode(previous_mode, nullptr);
+  return library;
+}
+
+}  // namespace
+
+CLogger::CLogger(const char16_t* library_name) : impl_(new (std::nothrow) CLoggerImpl) {
+  // Without an owner for it the library is not loaded at all.
+  if (impl_ != nullptr) {
+    impl_->SetLibrary(LoadLoggingLibrary(library_name != nullptr ? library_name : kDefaultLibraryName));
+  }
+}
+
+CLogger::~CLogger() = default;
+
+bool CLogger::Log(const char16_t* text) {
+  if (impl_ == nullptr || impl_->Library() == nullptr || text == nullptr) return false;
+  // Looked up on every call and never kept.
+  const FARPROC address = GetProcAddress(impl_->Library(), kLogMessageExport);
+  if (address == nullptr) return false;
+  // Through the generic function pointer type, which converts to any other without a warning.
+  const auto log_message = reinterpret_cast<LogMessageFunction>(reinterpret_cast<void (*)()>(address));
+  return log_message(AsWide(text)) == kMessageAccepted;
+}

@@ -1,0 +1,48 @@
+#include "platform/win32/client/mutex_win32.h"
+
+#include <windows.h>
+
+#include <new>
+#include <utility>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+class Win32SystemMutex final : public SystemMutex {
+ public:
+  explicit Win32SystemMutex(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  WaitOutcome Wait(uint32_t timeout_ms) override {
+    switch (WaitForSingleObject(handle_.Get(), timeout_ms)) {
+      case WAIT_OBJECT_0:
+        return WaitOutcome::kSignaled;
+      case WAIT_ABANDONED:
+        return WaitOutcome::kAbandoned;
+      case WAIT_TIMEOUT:
+        return WaitOutcome::kTimeout;
+      default:
+        return WaitOutcome::kFailed;
+    }
+  }
+
+  bool Release() override { return ReleaseMutex(handle_.Get()) != FALSE; }
+
+ private:
+  UniqueHandle handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemMutex> CreateWin32NamedMutex(const char16_t* name) {
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof(attributes);
+  attributes.lpSecurityDescriptor = nullptr;
+  attributes.bInheritHandle = TRUE;
+  // The name always reaches the system as a text, an empty one included.
+  UniqueHandle handle(CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
+  if (!handle) return nullptr;
+  // Without memory for the wrapper the handle is closed here, as if the system had refused.
+  return std::unique_ptr<SystemMutex>(new (std::nothrow) Win32SystemMutex(std::move(handle)));
+}

@@ -1,0 +1,29 @@
+#include "platform/win32/client/process_start_win32.h"
+
+#include <windows.h>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+// The server expects the start-up record of a 32-bit program: all zero but its size.
+static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68,
+              "STARTUPINFOW of a 32-bit program is 68 bytes");
+
+ProcessStartResult StartWin32Process(const std::u16string& application_path,
+                                     const std::u16string& command_line,
+                                     const std::u16string& current_directory, uint32_t creation_flags) {
+  std::u16string writable_command_line = command_line;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(AsWide(application_path.c_str()), AsWide(writable_command_line.data()), nullptr,
+                      nullptr, FALSE, creation_flags, nullptr, AsWide(current_directory.c_str()), &startup,
+                      &created)) {
+    return ProcessStartResult{false, GetLastError(), 0};
+  }
+  const UniqueProcessInformation owned{UniqueHandle(created.hProcess), UniqueHandle(created.hThread),
+                                       created.dwProcessId};
+  DWORD exit_code = 0;
+  GetExitCodeProcess(owned.process.Get(), &exit_code);
+  return ProcessStartResult{true, 0, exit_code};
+}
