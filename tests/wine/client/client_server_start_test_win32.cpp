@@ -1,0 +1,160 @@
+// The real vqPipeClient.exe starting a server from its own directory: what
+// the server receives, how it is started, and the start's failures.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fake_records.h"
+#include "wine_test_support_win32.h"
+
+namespace {
+
+constexpr wchar_t kClient[] = L"vqPipeClient.exe";
+constexpr wchar_t kServer[] = L"vqPipeServer.exe";
+constexpr DWORD kMessageBytes = 67062;
+// The exit codes as a Windows parent reads them: the results' 32 bits unsigned.
+constexpr DWORD kExitFailedToCallPipe = 4294967287;         // -9
+constexpr DWORD kExitFailedToStartApplication = 4294967286;  // -10
+constexpr DWORD kExitPipeNameEmpty = 4294967289;             // -7
+
+std::wstring UpperCaseAscii(std::wstring text) {
+  for (wchar_t& unit : text) {
+    if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
+  }
+  return text;
+}
+
+std::wstring Utf16(const std::string& bytes) {
+  std::wstring text(bytes.size() / 2, L'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  }
+  return text;
+}
+
+TEST(ClientServerStart, ServerReceivesTheRequestMessageAndItsStart) {
+  TempFolder folder;
+  TempFolder elsewhere;  // the client's own current directory, which the server must not get
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  const std::wstring session = UniqueSession(L"rec");
+
+  const DWORD code = RunClient(folder,
+                               L"/session_id:" + session +
+                                   L" /in_file:c:\\data\\a.xml /command:Execute /client_log_file:c:\\log.txt"
+                                   L" /product_handle:7 /view_dir:v1 /internalcustomerid:c9",
+                               elsewhere.Path());
+  EXPECT_EQ(static_cast<DWORD>(kFakeServerReply), code);
+
+  // The message: exactly 67062 bytes, the quoted request tokens in their
+  // fixed order, upper-cased, then nothing but zeros.
+  const std::string message = ReadBytes(folder.File(kServerRequestFile));
+  ASSERT_EQ(kMessageBytes, message.size());
+  const std::wstring expected_text =
+      L"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"\"/PRODUCT_HANDLE:7\"\"/VIEW_DIR:V1\"";
+  const std::wstring units = Utf16(message);
+  EXPECT_EQ(expected_text, units.substr(0, expected_text.size()));
+  EXPECT_EQ(std::wstring::npos, units.find_first_not_of(L'\0', expected_text.size()));
+
+  // The start: only the quoted server tokens as the command line, the
+  // client's directory as the current one, the server beside the client.
+  EXPECT_EQ(L"\"/SESSION_ID:" + UpperCaseAscii(session) +
+                L"\"\"/COMMAND:EXECUTE\"\"/INTERNALCUSTOMERID:C9\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
+            ReadWideText(folder.File(kServerCommandLineFile)));
+  EXPECT_EQ(NormalisedPath(folder.Path()), NormalisedPath(ReadWideText(folder.File(kServerDirectoryFile))));
+  EXPECT_EQ(NormalisedPath(folder.File(kServer)), NormalisedPath(ReadWideText(folder.File(kServerModuleFile))));
+  EXPECT_EQ(1u, ReadLines(folder.File(kServerStartsFile)).size());
+}
+
+struct MissingServerCase {
+  const char* name;
+  bool text_file_as_server;
+};
+
+class ClientWithoutUsableServer : public testing::TestWithParam<MissingServerCase> {};
+
+TEST_P(ClientWithoutUsableServer, FailsToStartApplication) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  if (GetParam().text_file_as_server) {
+    ASSERT_TRUE(folder.WriteText(kServer, "not a program\r\n"));
+  }
+  EXPECT_EQ(kExitFailedToStartApplication,
+            RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"none") + L" /COMMAND:NO_OP", folder.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClientWithoutUsableServer,
+                         testing::Values(MissingServerCase{"NothingBesideTheClient", false},
+                                         MissingServerCase{"TextFileNamedAsTheServer", true}),
+                         [](const testing::TestParamInfo<MissingServerCase>& case_info) { return case_info.param.name; });
+
+TEST(ClientServerStart, ReachesAPipeCreatedLate) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_late_pipe.exe", kServer));
+  EXPECT_EQ(static_cast<DWORD>(kFakeServerReply),
+            RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"late") + L" /COMMAND:NO_OP", folder.Path()));
+  EXPECT_EQ(1u, ReadLines(folder.File(kServerStartsFile)).size());
+  EXPECT_TRUE(FileExists(folder.File(kServerRequestFile)));
+}
+
+// The only slow test: the client gives a started server 20 calls with pauses
+// of 8176 ms in all. A server that ends at once runs beside it, in a session
+// of its own; the system still reads it as running right after its creation
+// (then the calls run out as well: -9), or has seen it end (-10).
+TEST(ClientServerStart, GivesUpOnAServerThatNeverCreatesItsPipe) {
+  TempFolder never_folder;
+  TempFolder ending_folder;
+  ASSERT_TRUE(never_folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(never_folder.CopyFromBuild(L"vq_fake_server_never_pipe.exe", kServer));
+  ASSERT_TRUE(ending_folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(ending_folder.CopyFromBuild(L"vq_fake_server_ends_at_once.exe", kServer));
+
+  const ULONGLONG start = GetTickCount64();
+  StartedProcess never = StartProgram(never_folder.File(kClient),
+                                      L"/SESSION_ID:" + UniqueSession(L"never") + L" /COMMAND:NO_OP",
+                                      never_folder.Path());
+  StartedProcess ending = StartProgram(ending_folder.File(kClient),
+                                       L"/SESSION_ID:" + UniqueSession(L"ending") + L" /COMMAND:NO_OP",
+                                       ending_folder.Path());
+  EXPECT_EQ(kExitFailedToCallPipe, WaitForExit(never, 20000));
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  const DWORD ending_code = WaitForExit(ending, 20000);
+  EXPECT_TRUE(ending_code == kExitFailedToCallPipe || ending_code == kExitFailedToStartApplication) << ending_code;
+
+  EXPECT_GE(elapsed, 8000u);
+  EXPECT_LT(elapsed, 16000u);
+  EXPECT_EQ(1u, ReadLines(never_folder.File(kServerStartsFile)).size());
+  EXPECT_EQ(1u, ReadLines(ending_folder.File(kServerStartsFile)).size());
+}
+
+struct RefusedSessionCase {
+  const char* name;
+  const wchar_t* arguments;
+};
+
+class ClientWithRefusedSession : public testing::TestWithParam<RefusedSessionCase> {};
+
+// A session value that is missing or would lead out of the pipe namespace
+// ends the run with -7 before any server is started.
+TEST_P(ClientWithRefusedSession, EndsWithPipeNameEmptyAndStartsNothing) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  EXPECT_EQ(kExitPipeNameEmpty, RunClient(folder, GetParam().arguments, folder.Path()));
+  EXPECT_FALSE(FileExists(folder.File(kServerStartsFile)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientWithRefusedSession,
+    testing::Values(RefusedSessionCase{"NoSessionOption", L"/COMMAND:NO_OP"},
+                    RefusedSessionCase{"EmptySessionValue", L"/SESSION_ID: /COMMAND:NO_OP"},
+                    RefusedSessionCase{"DotDot", L"/SESSION_ID:.. /COMMAND:NO_OP"},
+                    RefusedSessionCase{"Dot", L"/SESSION_ID:. /COMMAND:NO_OP"},
+                    RefusedSessionCase{"Backslash", L"/SESSION_ID:a\\b /COMMAND:NO_OP"},
+                    RefusedSessionCase{"Slash", L"/SESSION_ID:a/b /COMMAND:NO_OP"}),
+    [](const testing::TestParamInfo<RefusedSessionCase>& case_info) { return case_info.param.name; });
+
+}  // namespace

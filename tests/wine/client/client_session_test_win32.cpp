@@ -1,0 +1,134 @@
+// The real vqPipeClient.exe's run guard: clients of one session take turns at
+// the server, clients of different sessions do not wait for each other, a
+// guard abandoned by a killed client is taken over, and a guard that cannot
+// be created ends the run.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_records.h"
+#include "wine_test_support_win32.h"
+
+namespace {
+
+constexpr wchar_t kClient[] = L"vqPipeClient.exe";
+constexpr wchar_t kServer[] = L"vqPipeServer.exe";
+constexpr DWORD kExitUnclassified = 4294967295;  // -1
+constexpr DWORD kServedReply = kFakeServerReply;
+
+struct Interval {
+  unsigned long long begin = 0;
+  unsigned long long end = 0;
+};
+
+bool Overlap(const Interval& a, const Interval& b) { return a.begin < b.end && b.begin < a.end; }
+
+std::vector<Interval> Transactions(const TempFolder& folder) {
+  std::vector<Interval> transactions;
+  for (const std::string& line : ReadLines(folder.File(kServerTransactionsFile))) {
+    const std::size_t blank = line.find(' ');
+    transactions.push_back({std::stoull(line.substr(0, blank)), std::stoull(line.substr(blank + 1))});
+  }
+  return transactions;
+}
+
+std::wstring Arguments(const std::wstring& session, const std::wstring& command) {
+  return L"/SESSION_ID:" + session + L" /COMMAND:" + command;
+}
+
+// A folder with the client and the server that holds each request for a
+// second, long enough that two transactions started together overlap unless
+// something keeps them apart.
+class HeldTransactions : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.CopyFromBuild(kClient, kClient));
+    ASSERT_TRUE(folder_.CopyFromBuild(L"vq_fake_server_holding.exe", kServer));
+  }
+
+  // Runs the clients of both sessions at the same time, each against a
+  // server already running, and gives their two transactions at the server.
+  std::vector<Interval> RunTogether(const std::wstring& first, const std::wstring& second) {
+    StartedProcess a = StartProgram(folder_.File(kClient), Arguments(first, L"NO_OP"), folder_.Path());
+    StartedProcess b = StartProgram(folder_.File(kClient), Arguments(second, L"NO_OP"), folder_.Path());
+    EXPECT_EQ(kServedReply, WaitForExit(a, 15000));
+    EXPECT_EQ(kServedReply, WaitForExit(b, 15000));
+    std::vector<Interval> all = Transactions(folder_);
+    if (all.size() < 2) return {};
+    return {all[all.size() - 2], all[all.size() - 1]};
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(HeldTransactions, ClientsOfOneSessionTakeTurns) {
+  const std::wstring lower = UniqueSession(L"abc");
+  const std::wstring upper = L"ABC" + lower.substr(3);
+  ASSERT_EQ(kServedReply, RunClient(folder_, Arguments(lower, L"NO_OP"), folder_.Path()));
+
+  const std::vector<Interval> pair = RunTogether(lower, upper);
+  ASSERT_EQ(2u, pair.size());
+  EXPECT_FALSE(Overlap(pair[0], pair[1]));
+  // abc and ABC are one session: one server served all three.
+  EXPECT_EQ(1u, ReadLines(folder_.File(kServerStartsFile)).size());
+}
+
+TEST_F(HeldTransactions, ClientsOfDifferentSessionsRunAtTheSameTime) {
+  const std::wstring first = UniqueSession(L"one");
+  const std::wstring second = UniqueSession(L"two");
+  ASSERT_EQ(kServedReply, RunClient(folder_, Arguments(first, L"NO_OP"), folder_.Path()));
+  ASSERT_EQ(kServedReply, RunClient(folder_, Arguments(second, L"NO_OP"), folder_.Path()));
+
+  const std::vector<Interval> pair = RunTogether(first, second);
+  ASSERT_EQ(2u, pair.size());
+  EXPECT_TRUE(Overlap(pair[0], pair[1]));
+  EXPECT_EQ(2u, ReadLines(folder_.File(kServerStartsFile)).size());
+}
+
+// A client killed in the middle of its transaction leaves the run guard
+// abandoned; the next client of the session owns it then and is served.
+TEST(ClientRunGuard, AbandonedByAKilledClientIsTakenOver) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_slow.exe", kServer));
+  const std::wstring session = UniqueSession(L"ABANDON");
+  // This handle keeps the guard in existence from the first client's start
+  // to the second's, so that the second finds it abandoned however the two
+  // processes are timed.
+  UniqueHandle guard(CreateMutexW(nullptr, FALSE, session.c_str()));
+  ASSERT_TRUE(guard);
+
+  StartedProcess holder = StartProgram(folder.File(kClient), Arguments(session, L"FIRST"), folder.Path());
+  ASSERT_TRUE(WaitForFile(folder.File(kServerRequestFile), 10000));
+  StartedProcess next = StartProgram(folder.File(kClient), Arguments(session, L"SECOND"), folder.Path());
+  Sleep(200);  // lets the second client reach its wait; it finds the guard abandoned either way
+  ASSERT_TRUE(Transactions(folder).empty()) << "the first transaction ended before its client was killed";
+  ASSERT_TRUE(TerminateProcess(holder.info.process.Get(), 1));
+  EXPECT_EQ(1u, WaitForExit(holder, 5000));
+
+  EXPECT_EQ(kServedReply, WaitForExit(next, 15000));
+  const std::string request = ReadBytes(folder.File(kServerRequestFile));
+  const std::wstring expected = L"\"/COMMAND:SECOND\"";
+  EXPECT_EQ(0, request.compare(0, expected.size() * 2, reinterpret_cast<const char*>(expected.data()),
+                               expected.size() * 2));
+  // The second client gave the guard back: it is free, not abandoned again.
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(guard.Get(), 0));
+  ReleaseMutex(guard.Get());
+}
+
+// An event holding the session's name keeps the run guard from being created.
+TEST(ClientRunGuard, CannotBeCreatedOverAnEventOfTheSameName) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  const std::wstring session = UniqueSession(L"EVENT");
+  UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, session.c_str()));
+  ASSERT_TRUE(event);
+
+  EXPECT_EQ(kExitUnclassified, RunClient(folder, Arguments(session, L"NO_OP"), folder.Path()));
+  EXPECT_FALSE(FileExists(folder.File(kServerStartsFile)));
+}
+
+}  // namespace

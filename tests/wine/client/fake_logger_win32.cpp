@@ -1,0 +1,36 @@
+// A test stand-in for vqLogger.dll, built several times: FAKE_LOGGER_RESULT
+// is what its export answers. Every load and every text is recorded beside
+// the DLL (fake_records.h), whatever the answer.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "fake_records.h"
+#include "record_file_win32.h"
+
+#ifndef FAKE_LOGGER_RESULT
+#error "FAKE_LOGGER_RESULT selects the answer"
+#endif
+
+namespace {
+HMODULE this_module = nullptr;
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    this_module = instance;
+    DisableThreadLibraryCalls(instance);
+    AppendNumberLine(ModuleDirectory(instance) + kLoggerLoadsFile, GetCurrentProcessId());
+  }
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) short WINAPI Logger_LogMessage_utf16(const wchar_t* text) {
+  if (text != nullptr) {
+    // The terminating zero goes too: it separates the texts in the record.
+    AppendToFile(ModuleDirectory(this_module) + kLoggerTextsFile, text,
+                 static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
+  }
+  return FAKE_LOGGER_RESULT;
+}

@@ -1,0 +1,102 @@
+// A test stand-in for vqPipeServer.exe, built several times with different
+// behaviour (see CMakeLists.txt):
+//   FAKE_PIPE_DELAY_MS   0: serve at once; > 0: create the pipe that much later;
+//                        -1: never create it
+//   FAKE_ENDS_AT_ONCE    1: end right after recording the start
+//   FAKE_HOLD_MS         how long each request is held before its reply
+// Every start is recorded beside the executable (fake_records.h); the
+// requests it serves are recorded and answered with kFakeServerReply.
+#include <windows.h>
+
+#include <string>
+
+#include "fake_records.h"
+#include "options/command_line.h"
+#include "options/keywords.h"
+#include "options/option_lookup.h"
+#include "options/option_store.h"
+#include "platform/win32/wide_text.h"
+#include "record_file_win32.h"
+#include "reference/server/pipe_server_win32.h"
+#include "reference/server/server_reply.h"
+
+#ifndef FAKE_PIPE_DELAY_MS
+#error "FAKE_PIPE_DELAY_MS selects the behaviour"
+#endif
+#ifndef FAKE_ENDS_AT_ONCE
+#define FAKE_ENDS_AT_ONCE 0
+#endif
+#ifndef FAKE_HOLD_MS
+#define FAKE_HOLD_MS 0
+#endif
+
+namespace {
+
+// Short enough that a test server left behind goes away by itself soon.
+constexpr DWORD kIdleMs = 20000;
+
+unsigned long long Ticks() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<unsigned long long>(now.QuadPart);
+}
+
+void WriteText(const std::wstring& path, const std::wstring& text) {
+  WriteWholeFile(path, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+}
+
+void RecordStart(const std::wstring& directory) {
+  AppendNumberLine(directory + kServerStartsFile, GetCurrentProcessId());
+  WriteText(directory + kServerCommandLineFile, GetCommandLineW());
+
+  std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+  current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
+  WriteText(directory + kServerDirectoryFile, current);
+
+  std::wstring module(32768, L'\0');
+  module.resize(GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size())));
+  WriteText(directory + kServerModuleFile, module);
+}
+
+class RecordingHandler : public PipeRequestHandler {
+ public:
+  explicit RecordingHandler(std::wstring directory) : directory_(std::move(directory)) {}
+
+  PipeReply Answer(const unsigned char* bytes, std::size_t size) override {
+    const unsigned long long begin = Ticks();
+    WriteWholeFile(directory_ + kServerRequestFile, bytes, static_cast<DWORD>(size));
+    if (FAKE_HOLD_MS > 0) Sleep(FAKE_HOLD_MS);
+    const std::string line = std::to_string(begin) + " " + std::to_string(Ticks()) + "\r\n";
+    AppendToFile(directory_ + kServerTransactionsFile, line.data(), static_cast<DWORD>(line.size()));
+    return {ReplyText(kFakeServerReply), false};
+  }
+
+ private:
+  std::wstring directory_;
+};
+
+}  // namespace
+
+OptionStore& ProcessOptionStore() {
+  static OptionStore store;
+  return store;
+}
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const std::wstring directory = ModuleDirectory(nullptr);
+  RecordStart(directory);
+  if (FAKE_ENDS_AT_ONCE) return 0;
+  if (FAKE_PIPE_DELAY_MS < 0) {
+    Sleep(kIdleMs);
+    return 0;
+  }
+  if (FAKE_PIPE_DELAY_MS > 0) Sleep(FAKE_PIPE_DELAY_MS);
+
+  ParseCommandLine();
+  std::u16string session;
+  GetSessionId(session);
+  RecordingHandler handler(directory);
+  PipeServerSettings settings;
+  settings.idle_ms = kIdleMs;
+  return ServeNamedPipe(kPipeNamePrefix + session, handler, settings) ? 0 : 1;
+}
