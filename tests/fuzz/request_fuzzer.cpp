@@ -1,0 +1,250 @@
+// From random options: the request text and the server's command line are
+// the quoted, upper-cased first tokens of their seven keywords in order; the
+// request message is the text, its zero and zeros up to exactly 67062 bytes,
+// refused exactly when the text is longer than 33530 units; the pipe name is
+// "\\.\pipe\" and the upper-cased session value, in a block of exactly its
+// length plus one, and no pipe name at all for a value that would leave the
+// pipe namespace; the server-start guard's name is the pipe name with slashes.
+//
+// Input: a flags byte (bit 0: values are UTF-16, two bytes a unit; otherwise
+// one byte a unit, see TextUnitForByte; bits 1-4: 1 to 5 make the request
+// text up to 33528 ... 33532 units for a second message; bit 5: one long
+// value allowed), then options, each: a byte (low 4 bits: one of the 13 keywords,
+// or 13 a bare value, 14 a keyword without its colon, 15 a keyword further
+// in; bit 4: keyword in lower case; bits 5-7 all set, where allowed: a long
+// value), then the value: a length byte and the units, or for a long value a
+// two-byte length (up to 34041) and one byte for the unit that fills it. Long tokens are
+// kept rare: every lookup upper-cases a copy of each token it passes, so with
+// the sanitizers they slow a run down a hundredfold.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/pipe_names.h"
+#include "client/request_message.h"
+#include "client/server_command_line.h"
+#include "fuzz_support.h"
+#include "lookup_reference.h"
+#include "options/keywords.h"
+#include "options/option_store.h"
+#include "reference_conversion.h"
+#include "support/allocation.h"
+
+namespace {
+
+static_assert(kMessageBytes == 67062, "every request message is 67062 bytes");
+static_assert(kMessageBufferUnits == 67062, "each buffer holds 67062 units");
+static_assert(kMaxRequestTextUnits == 33530, "the longest request text is 33530 units");
+
+constexpr std::size_t kLongestText = 33530;
+
+const char16_t* const kRequestKeywords[] = {
+    kCommandKeyword,        kInFileKeyword,  kOutFileKeyword,        kProductHandleKeyword,
+    kKillPidTimeoutKeyword, kViewDirKeyword, kPhlHiddenLinesKeyword,
+};
+const char16_t* const kServerKeywords[] = {
+    kSessionIdKeyword,
+    kCommandKeyword,
+    kInternalCustomerIdKeyword,
+    kKillPidTimeoutKeyword,
+    kCacheWndForBmpOutput3dKeyword,
+    kClientLogFileKeyword,
+    kInternalTestCachingKeyword,
+};
+
+using Tokens = std::vector<std::u16string>;
+
+template <std::size_t kCount>
+std::u16string ReferenceJoin(const Tokens& tokens, const char16_t* const (&keywords)[kCount]) {
+  std::u16string joined;
+  for (const char16_t* keyword : keywords) {
+    const ReferenceLookup lookup = LookUp(tokens, keyword);
+    if (lookup.found) joined += u'"' + lookup.token + u'"';
+  }
+  return joined;
+}
+
+std::u16string LowerAscii(const std::u16string& text) {
+  std::u16string lower;
+  for (char16_t unit : text) {
+    lower.push_back(unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit);
+  }
+  return lower;
+}
+
+std::u16string ReadOption(FuzzInput& input, bool raw, bool& long_value_allowed) {
+  const uint8_t kind = input.Byte();
+  const std::size_t choice = kind & 0x0F;
+  std::u16string keyword = choice < std::size(kAllKeywords) ? kAllKeywords[choice] : kAllKeywords[choice % 4];
+  if (choice == 14) keyword.pop_back();
+  if (choice == 15) keyword.insert(0, u"x");
+  if (choice == 13) keyword.clear();
+  if ((kind & 0x10) != 0) keyword = LowerAscii(keyword);
+  std::u16string value;
+  if (long_value_allowed && (kind & 0xE0) == 0xE0) {
+    long_value_allowed = false;
+    const std::size_t length = input.Word() % (kLongestText + 512);
+    value.assign(length, TextUnitForByte(input.Byte()));
+  } else {
+    value = input.Text(input.Byte(), raw);
+  }
+  return keyword + value;
+}
+
+// Units from..to of block hold expected's units there and zeros after it. The
+// message crosses the pipe in the platform's byte order, which on the hosts
+// that build these targets is the server's, low byte first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the request message is little-endian UTF-16");
+void CheckUnitsAt(const char16_t* block, std::size_t from, std::size_t to, const std::u16string& expected) {
+  // Compared with memcmp: a loop over the units here would be instrumented
+  // and cost more than all the rest of a run.
+  static const std::vector<char16_t> zeros(kMessageBufferUnits);
+  const std::size_t text_end = std::min(to, std::max(from, expected.size()));
+  const bool text_equal = std::memcmp(block + from, expected.data() + std::min(from, expected.size()),
+                                      (text_end - from) * sizeof(char16_t)) == 0;
+  const bool zeros_after =
+      std::memcmp(block + text_end, zeros.data(), (to - text_end) * sizeof(char16_t)) == 0;
+  if (!text_equal || !zeros_after) {
+    FuzzFailure(
+        __FILE__, __LINE__,
+        "units " + std::to_string(from) + " to " + std::to_string(to) + " differ from " + Describe(expected));
+  }
+}
+
+void CheckPrepared(MessageBuffers& buffers, const std::u16string& text) {
+  const bool fits = text.size() <= kLongestText;
+  FUZZ_CHECK_EQ(fits, buffers.Prepare(text));
+  if (!fits) {
+    FUZZ_CHECK(buffers.Request() == nullptr);
+    FUZZ_CHECK(buffers.Reply() == nullptr);
+    FUZZ_CHECK(buffers.ReplyText() == nullptr);
+    return;
+  }
+  const auto* request = static_cast<const char16_t*>(buffers.Request());
+  FUZZ_CHECK(request != nullptr);
+  FUZZ_CHECK(buffers.Reply() != nullptr);
+  FUZZ_CHECK(buffers.ReplyText() == buffers.Reply());
+  // The message (its first 67062 bytes), then the rest of the buffer: zeros.
+  CheckUnitsAt(request, 0, kMessageBytes / 2, text);
+  CheckUnitsAt(request, kMessageBytes / 2, kMessageBufferUnits, std::u16string());
+  CheckUnitsAt(buffers.ReplyText(), 0, kMessageBufferUnits, std::u16string());
+}
+
+std::vector<std::size_t> allocation_sizes;
+bool RecordAllocation(std::size_t units) {
+  allocation_sizes.push_back(units);
+  return false;
+}
+bool RefuseAllocation(std::size_t) { return true; }
+
+void CheckPipeName(const OptionStore& store, const Tokens& tokens) {
+  const ReferenceLookup session = LookUp(tokens, kSessionIdKeyword);
+  const std::u16string& value = session.value;
+  const bool usable = !value.empty() && value != u"." && value != u".." &&
+                      value.find_first_of(u"\\/") == std::u16string::npos;
+  FUZZ_CHECK_EQ(usable, IsUsableSessionValue(value));
+
+  allocation_sizes.clear();
+  SetAllocationFailurePredicate(RecordAllocation);
+  const TextBlock name = BuildPipeName(store);
+  SetAllocationFailurePredicate(nullptr);
+  FUZZ_CHECK_EQ(usable, name != nullptr);
+  if (!usable) return;
+  const std::u16string expected = u"\\\\.\\pipe\\" + value;
+  // The block holds the name and its zero, not one unit more: a sanitizer
+  // read past it stops the run.
+  FUZZ_CHECK_EQ(std::vector<std::size_t>{expected.size() + 1}, allocation_sizes);
+  FUZZ_CHECK_EQ(expected, std::u16string(name.get(), expected.size()));
+  FUZZ_CHECK(name[expected.size()] == 0);
+
+  // The value as typed: the block carries it unchanged.
+  for (const std::u16string& token : tokens) {
+    if (UpperAsciiReference(token) != session.token) continue;
+    const std::u16string typed = token.substr(std::u16string(kSessionIdKeyword).size());
+    const TextBlock typed_name = BuildPipeNameForSession(typed);
+    FUZZ_CHECK(typed_name != nullptr);
+    const std::u16string typed_expected = u"\\\\.\\pipe\\" + typed;
+    FUZZ_CHECK_EQ(typed_expected, std::u16string(typed_name.get(), typed_expected.size()));
+    break;
+  }
+
+  const TextBlock process_wide = BuildPipeName();
+  FUZZ_CHECK(process_wide != nullptr);
+  FUZZ_CHECK_EQ(expected, std::u16string(process_wide.get(), expected.size()));
+
+  std::u16string guard = UpToFirstZero(expected);
+  for (char16_t& unit : guard) {
+    if (unit == u'\\') unit = u'/';
+  }
+  FUZZ_CHECK_EQ(guard, MakeMutexName(name.get()));
+
+  SetAllocationFailurePredicate(RefuseAllocation);
+  const TextBlock refused = BuildPipeName(store);
+  SetAllocationFailurePredicate(nullptr);
+  FUZZ_CHECK(refused == nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  const uint8_t flags = input.Byte();
+  const bool raw = (flags & 1) != 0;
+  const int padding = (flags >> 1) & 15;
+  bool long_value_allowed = (flags & 0x20) != 0;
+
+  OptionStore store;
+  Tokens tokens;
+  while (!input.AtEnd()) {
+    std::u16string token = ReadOption(input, raw, long_value_allowed);
+    if (token.empty()) continue;
+    store.Append(token);
+    tokens.push_back(token);
+  }
+  FUZZ_CHECK_EQ(tokens, store.Tokens());
+  ProcessOptionStore() = store;
+
+  const std::u16string request = ReferenceJoin(tokens, kRequestKeywords);
+  FUZZ_CHECK_EQ(request, BuildRequestText(store));
+  FUZZ_CHECK_EQ(request, BuildRequestText());
+  const std::u16string server = ReferenceJoin(tokens, kServerKeywords);
+  FUZZ_CHECK_EQ(server, BuildServerCommandLine(store));
+  FUZZ_CHECK_EQ(server, BuildServerCommandLine());
+
+  MessageBuffers buffers;
+  CheckPrepared(buffers, request);
+  // A second Prepare on the same buffers starts again from zeros: here with
+  // the request text made up to a length around the limit (a store that gave
+  // such a text itself would make every lookup slow), or with the server's.
+  if (padding >= 1 && padding <= 5) {
+    const std::size_t length = kLongestText - 3 + static_cast<std::size_t>(padding);
+    std::u16string padded = request.substr(0, length);
+    padded.resize(length, u'p');
+    CheckPrepared(buffers, padded);
+  } else {
+    CheckPrepared(buffers, server);
+  }
+  MessageBuffers starved;
+  SetAllocationFailurePredicate(RefuseAllocation);
+  const bool prepared = starved.Prepare(request);
+  SetAllocationFailurePredicate(nullptr);
+  FUZZ_CHECK(!prepared);
+  FUZZ_CHECK(starved.Request() == nullptr && starved.Reply() == nullptr);
+
+  CheckPipeName(store, tokens);
+  // Any text, pipe name or not: only backslashes change.
+  for (const std::u16string& token : tokens) {
+    std::u16string expected = UpToFirstZero(token);
+    for (char16_t& unit : expected) {
+      if (unit == u'\\') unit = u'/';
+    }
+    FUZZ_CHECK_EQ(expected, MakeMutexName(token.c_str()));
+  }
+  FUZZ_CHECK_EQ(std::u16string(), MakeMutexName(nullptr));
+
+  ProcessOptionStore().Clear();
+  return 0;
+}
