@@ -15,6 +15,7 @@
 // a zero byte is a zero unit); set of n units takes one more byte for n.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ namespace {
 constexpr char16_t kSetOutOfMemory[] = u"ERROR ('vq_string::set(..)'): not enough memory";
 constexpr char16_t kAddOutOfMemory[] = u"ERROR ('vq_string::add()'): not enough memory";
 constexpr std::size_t kStrings = 3;
+// Adding strings to each other doubles their length at every step; a step
+// that would go beyond this is left out, so that one input stays quick.
+constexpr std::size_t kLongestModelText = std::size_t{1} << 16;
 
 struct Model {
   std::u16string text;
@@ -116,7 +120,10 @@ void CheckAgainstModel(const vq_string& string, const Model& model) {
   FUZZ_CHECK_EQ(static_cast<int32_t>(model.text.size()), string.length());
   FUZZ_CHECK_EQ(model.capacity, string.capacity());
   FUZZ_CHECK_EQ(model.text.empty(), string.is_empty());
-  FUZZ_CHECK_EQ(model.text, std::u16string(text, model.text.size()));
+  // memcmp: a comparison loop here would be instrumented, and slow.
+  if (std::memcmp(text, model.text.data(), model.text.size() * sizeof(char16_t)) != 0) {
+    FUZZ_CHECK_EQ(model.text, std::u16string(text, model.text.size()));
+  }
   FUZZ_CHECK(text[model.text.size()] == 0);
   if (model.capacity > 0) {
     FUZZ_CHECK(static_cast<int32_t>(model.text.size()) < model.capacity);
@@ -223,6 +230,7 @@ class Session {
     // assignment to itself is, and must change nothing.
     const bool same = target == source;
     if ((operation == kSetOther || operation == kAddOther) && same) return;
+    if (is_add && model.text.size() + text.size() > kLongestModelText) return;
 
     const bool constructs = operation == kCopyConstruct || operation == kConstructFromText;
     const Model before = constructs || operation == kConstructEmpty ? Model{} : model;
