@@ -4,8 +4,10 @@
 //
 //   vq_run [--cwd DIR] [--timeout-ms N] [--explain] PROGRAM [ARGS...]
 //
-// Prints "exit code: <unsigned> (<signed>)"; with --explain also the line
-// "meaning: ..." with the system's error table text of the code.
+// Prints "exit code: <unsigned> (<signed>)". --explain reads the code as a
+// result of this product's programs and adds a line "meaning: ...": for 0 and
+// a negative code the error table's text, for a positive one that it is no
+// error (a server's answer, such as a process id).
 // Its own exit code says whether the program ran, not how it ended:
 //   0    the program ran and ended (its code is the one printed)
 //   124  the program did not end within the time-out (default 60000 ms) and was terminated
@@ -92,8 +94,10 @@ bool ReadArguments(int argc, wchar_t** argv, RunRequest& request) {
   return true;
 }
 
-// The rendering of the code in the error table, without its leading line feed.
+// The rendering of the code in the error table, without its leading line
+// feed; positive results are no error codes, so the table has nothing to say.
 std::string Meaning(int32_t code) {
+  if (code > 0) return "no error code (results of 0 and above are no errors)";
   std::string text;
   for (const char16_t* unit = vqPipeError::message(code); *unit != u'\0'; ++unit) {
     if (*unit == u'\n' && text.empty()) continue;

@@ -11,8 +11,8 @@
 // error codes, chosen so that the table's text is true of the situation.
 inline constexpr int32_t kReplyNoCommand = -2;           // "Fatal error": no /COMMAND: in the request
 inline constexpr int32_t kReplyUnreadableRequest = -12;  // "Failed to read pipe": not a UTF-16 text
-inline constexpr int32_t kReplyUnknownCommand = -23;     // "Unknown start mode": a word outside the vocabulary
-inline constexpr int32_t kReplyNotProvided = -26;        // "Function in module not found": known, not done here
+inline constexpr int32_t kReplyUnknownCommand = -23;  // "Unknown start mode": a word outside the vocabulary
+inline constexpr int32_t kReplyNotProvided = -26;     // "Function in module not found": known, not done here
 
 struct ServerAnswer {
   int32_t code = 0;

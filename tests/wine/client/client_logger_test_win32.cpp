@@ -44,19 +44,21 @@ TEST_P(ClientLoggerBeside, ReceivesTheDiagnosticLineOfAFailedRun) {
   ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
   ASSERT_TRUE(folder.CopyFromBuild(GetParam().library, kLogger));
 
-  EXPECT_EQ(kExitFailedToStartApplication,
-            RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"log") + L" /COMMAND:NO_OP", elsewhere.Path()));
+  EXPECT_EQ(
+      kExitFailedToStartApplication,
+      RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"log") + L" /COMMAND:NO_OP", elsewhere.Path()));
   EXPECT_EQ(1u, ReadLines(folder.File(kLoggerLoadsFile)).size());
   const std::vector<std::wstring> texts = LoggedTexts(folder);
   ASSERT_EQ(1u, texts.size());
   EXPECT_NE(std::wstring::npos, texts[0].find(L"\nFailed to start application (-10).")) << texts[0].c_str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ClientLoggerBeside,
-                         testing::Values(LoggerCase{"Accepting", L"vq_fake_logger_accepts.dll"},
-                                         LoggerCase{"AnsweringZero", L"vq_fake_logger_answers_0.dll"},
-                                         LoggerCase{"AnsweringMinusOne", L"vq_fake_logger_answers_minus_1.dll"}),
-                         [](const testing::TestParamInfo<LoggerCase>& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ClientLoggerBeside,
+    testing::Values(LoggerCase{"Accepting", L"vq_fake_logger_accepts.dll"},
+                    LoggerCase{"AnsweringZero", L"vq_fake_logger_answers_0.dll"},
+                    LoggerCase{"AnsweringMinusOne", L"vq_fake_logger_answers_minus_1.dll"}),
+    [](const testing::TestParamInfo<LoggerCase>& case_info) { return case_info.param.name; });
 
 TEST(ClientLogger, OnlyInTheCurrentDirectoryIsNeverLoaded) {
   TempFolder folder;
@@ -64,8 +66,9 @@ TEST(ClientLogger, OnlyInTheCurrentDirectoryIsNeverLoaded) {
   ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
   ASSERT_TRUE(current.CopyFromBuild(L"vq_fake_logger_accepts.dll", kLogger));
 
-  EXPECT_EQ(kExitFailedToStartApplication,
-            RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"cwdlog") + L" /COMMAND:NO_OP", current.Path()));
+  EXPECT_EQ(
+      kExitFailedToStartApplication,
+      RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"cwdlog") + L" /COMMAND:NO_OP", current.Path()));
   EXPECT_FALSE(FileExists(current.File(kLoggerLoadsFile)));
   EXPECT_FALSE(FileExists(current.File(kLoggerTextsFile)));
 }

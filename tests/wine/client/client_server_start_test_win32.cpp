@@ -14,7 +14,7 @@ constexpr wchar_t kClient[] = L"vqPipeClient.exe";
 constexpr wchar_t kServer[] = L"vqPipeServer.exe";
 constexpr DWORD kMessageBytes = 67062;
 // The exit codes as a Windows parent reads them: the results' 32 bits unsigned.
-constexpr DWORD kExitFailedToCallPipe = 4294967287;         // -9
+constexpr DWORD kExitFailedToCallPipe = 4294967287;          // -9
 constexpr DWORD kExitFailedToStartApplication = 4294967286;  // -10
 constexpr DWORD kExitPipeNameEmpty = 4294967289;             // -7
 
@@ -64,7 +64,8 @@ TEST(ClientServerStart, ServerReceivesTheRequestMessageAndItsStart) {
                 L"\"\"/COMMAND:EXECUTE\"\"/INTERNALCUSTOMERID:C9\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
             ReadWideText(folder.File(kServerCommandLineFile)));
   EXPECT_EQ(NormalisedPath(folder.Path()), NormalisedPath(ReadWideText(folder.File(kServerDirectoryFile))));
-  EXPECT_EQ(NormalisedPath(folder.File(kServer)), NormalisedPath(ReadWideText(folder.File(kServerModuleFile))));
+  EXPECT_EQ(NormalisedPath(folder.File(kServer)),
+            NormalisedPath(ReadWideText(folder.File(kServerModuleFile))));
   EXPECT_EQ(1u, ReadLines(folder.File(kServerStartsFile)).size());
 }
 
@@ -88,7 +89,9 @@ TEST_P(ClientWithoutUsableServer, FailsToStartApplication) {
 INSTANTIATE_TEST_SUITE_P(Cases, ClientWithoutUsableServer,
                          testing::Values(MissingServerCase{"NothingBesideTheClient", false},
                                          MissingServerCase{"TextFileNamedAsTheServer", true}),
-                         [](const testing::TestParamInfo<MissingServerCase>& case_info) { return case_info.param.name; });
+                         [](const testing::TestParamInfo<MissingServerCase>& case_info) {
+                           return case_info.param.name;
+                         });
 
 TEST(ClientServerStart, ReachesAPipeCreatedLate) {
   TempFolder folder;
@@ -113,16 +116,17 @@ TEST(ClientServerStart, GivesUpOnAServerThatNeverCreatesItsPipe) {
   ASSERT_TRUE(ending_folder.CopyFromBuild(L"vq_fake_server_ends_at_once.exe", kServer));
 
   const ULONGLONG start = GetTickCount64();
-  StartedProcess never = StartProgram(never_folder.File(kClient),
-                                      L"/SESSION_ID:" + UniqueSession(L"never") + L" /COMMAND:NO_OP",
-                                      never_folder.Path());
-  StartedProcess ending = StartProgram(ending_folder.File(kClient),
-                                       L"/SESSION_ID:" + UniqueSession(L"ending") + L" /COMMAND:NO_OP",
-                                       ending_folder.Path());
+  StartedProcess never =
+      StartProgram(never_folder.File(kClient), L"/SESSION_ID:" + UniqueSession(L"never") + L" /COMMAND:NO_OP",
+                   never_folder.Path());
+  StartedProcess ending =
+      StartProgram(ending_folder.File(kClient),
+                   L"/SESSION_ID:" + UniqueSession(L"ending") + L" /COMMAND:NO_OP", ending_folder.Path());
   EXPECT_EQ(kExitFailedToCallPipe, WaitForExit(never, 20000));
   const ULONGLONG elapsed = GetTickCount64() - start;
   const DWORD ending_code = WaitForExit(ending, 20000);
-  EXPECT_TRUE(ending_code == kExitFailedToCallPipe || ending_code == kExitFailedToStartApplication) << ending_code;
+  EXPECT_TRUE(ending_code == kExitFailedToCallPipe || ending_code == kExitFailedToStartApplication)
+      << ending_code;
 
   EXPECT_GE(elapsed, 8000u);
   EXPECT_LT(elapsed, 16000u);

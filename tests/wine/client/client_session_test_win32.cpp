@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_records.h"
@@ -73,6 +74,20 @@ TEST_F(HeldTransactions, ClientsOfOneSessionTakeTurns) {
   EXPECT_FALSE(Overlap(pair[0], pair[1]));
   // abc and ABC are one session: one server served all three.
   EXPECT_EQ(1u, ReadLines(folder_.File(kServerStartsFile)).size());
+
+  // That server does serve two callers at once: the turns came from the clients.
+  std::wstring replies[2];
+  bool called[2] = {false, false};
+  std::thread callers[2];
+  for (int i = 0; i < 2; ++i) {
+    callers[i] = std::thread(
+        [&, i] { called[i] = CallSessionPipe(upper, RequestMessage(L"\"/COMMAND:DIRECT\""), replies[i]); });
+  }
+  for (std::thread& caller : callers) caller.join();
+  ASSERT_TRUE(called[0] && called[1]);
+  const std::vector<Interval> all = Transactions(folder_);
+  ASSERT_EQ(5u, all.size());
+  EXPECT_TRUE(Overlap(all[3], all[4]));
 }
 
 TEST_F(HeldTransactions, ClientsOfDifferentSessionsRunAtTheSameTime) {

@@ -69,12 +69,10 @@ TEST_P(ReferenceServerCommands, RepliesWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReferenceServerCommands,
-    testing::Values(CommandCase{"NoOp", L"no_op", 0},
-                    CommandCase{"ProductCommand", L"Execute", -26},
+    testing::Values(CommandCase{"NoOp", L"no_op", 0}, CommandCase{"ProductCommand", L"Execute", -26},
                     CommandCase{"ProductCommandWithValue", L"SET_DEFAULT_LANGUAGE:de", -26},
                     CommandCase{"UnknownWord", L"FROBNICATE", -23},
-                    CommandCase{"KnownWordWithTail", L"NO_OPS", -23},
-                    CommandCase{"EmptyWord", L"", -23}),
+                    CommandCase{"KnownWordWithTail", L"NO_OPS", -23}, CommandCase{"EmptyWord", L"", -23}),
     [](const testing::TestParamInfo<CommandCase>& case_info) { return case_info.param.name; });
 
 TEST_F(ReferenceServer, RequestWithoutCommandIsAFatalError) {
@@ -145,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReferenceServerRefuses,
                                          RefusedCase{"DotDot", L"\"/SESSION_ID:..\""},
                                          RefusedCase{"Backslash", L"\"/SESSION_ID:..\\C:\\x\""},
                                          RefusedCase{"Slash", L"\"/SESSION_ID:a/b\""}),
-                         [](const testing::TestParamInfo<RefusedCase>& case_info) { return case_info.param.name; });
+                         [](const testing::TestParamInfo<RefusedCase>& case_info) {
+                           return case_info.param.name;
+                         });
 
 }  // namespace

@@ -61,7 +61,8 @@ TempFolder::~TempFolder() {
 }
 
 bool TempFolder::CopyFromBuild(const std::wstring& source_name, const std::wstring& target_name) const {
-  return !path_.empty() && CopyFileW((BuildDirectory() + source_name).c_str(), File(target_name).c_str(), FALSE);
+  return !path_.empty() &&
+         CopyFileW((BuildDirectory() + source_name).c_str(), File(target_name).c_str(), FALSE);
 }
 
 bool TempFolder::WriteText(const std::wstring& name, const std::string& text) const {
@@ -78,9 +79,10 @@ void EndProcessesIn(const std::wstring& folder) {
   if (!snapshot) return;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID));
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+       more = Process32NextW(snapshot.Get(), &entry)) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
+                                     FALSE, entry.th32ProcessID));
     if (!process) continue;
     wchar_t image[MAX_PATH * 4] = {};
     DWORD size = MAX_PATH * 4;
@@ -130,9 +132,52 @@ DWORD RunClient(const TempFolder& folder, const std::wstring& arguments, const s
   return WaitForExit(client, timeout_ms);
 }
 
+DWORD RunCapturingOutput(const std::wstring& program, const std::wstring& arguments,
+                         const std::wstring& directory, DWORD timeout_ms, std::string& output) {
+  output.clear();
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return kNotStarted;
+  UniqueHandle reader(read_end);
+  UniqueHandle writer(write_end);
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  std::wstring command_line = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      directory.empty() ? nullptr : directory.c_str(), &startup, &created)) {
+    return kNotStarted;
+  }
+  StartedProcess started;
+  started.info.process = UniqueHandle(created.hProcess);
+  started.info.thread = UniqueHandle(created.hThread);
+  writer.Reset();
+  // The output is a few lines, far less than the pipe holds, so the program
+  // never waits for this reader.
+  const DWORD code = WaitForExit(started, timeout_ms);
+  DWORD available = 0;
+  while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    std::string chunk(available, '\0');
+    DWORD read = 0;
+    if (!ReadFile(read_end, chunk.data(), available, &read, nullptr) || read == 0) break;
+    output.append(chunk, 0, read);
+  }
+  return code;
+}
+
 std::string ReadBytes(const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::string();
   std::string bytes;
   char chunk[65536];
@@ -144,11 +189,14 @@ std::string ReadBytes(const std::wstring& path) {
 std::wstring ReadWideText(const std::wstring& path) {
   const std::string bytes = ReadBytes(path);
   std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
-  std::copy(bytes.begin(), bytes.begin() + text.size() * sizeof(wchar_t), reinterpret_cast<char*>(text.data()));
+  std::copy(bytes.begin(), bytes.begin() + text.size() * sizeof(wchar_t),
+            reinterpret_cast<char*>(text.data()));
   return text;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WaitForFile(const std::wstring& path, DWORD timeout_ms) {
   const ULONGLONG start = GetTickCount64();

@@ -70,6 +70,12 @@ DWORD WaitForExit(StartedProcess& process, DWORD timeout_ms);
 DWORD RunClient(const TempFolder& folder, const std::wstring& arguments, const std::wstring& directory,
                 DWORD timeout_ms = 15000);
 
+// Starts program as StartProgram does, with its standard output and error
+// going into output, and waits up to timeout_ms. Returns its exit code, or
+// kNotStarted / kDidNotEnd as WaitForExit does.
+DWORD RunCapturingOutput(const std::wstring& program, const std::wstring& arguments,
+                         const std::wstring& directory, DWORD timeout_ms, std::string& output);
+
 // The file's whole content; empty when it does not exist.
 std::string ReadBytes(const std::wstring& path);
 std::wstring ReadWideText(const std::wstring& path);
