@@ -90,19 +90,17 @@ enum class Connection { kClient, kStopped, kFailed };
 
 Connection WaitForClient(const Instance& instance) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
-  if (ConnectNamedPipe(instance.pipe.Get(), &overlapped)) return Connection::kClient;
-  switch (GetLastError()) {
-    case ERROR_PIPE_CONNECTED:
-      return Connection::kClient;
-    case ERROR_NO_DATA:
-      // A client that came and went before it was seen: make the instance free again.
-      DisconnectNamedPipe(instance.pipe.Get());
-      return WaitForClient(instance);
-    case ERROR_IO_PENDING:
-      break;
-    default:
-      return Connection::kFailed;
+  for (;;) {
+    if (ConnectNamedPipe(instance.pipe.Get(), &overlapped)) return Connection::kClient;
+    const DWORD error = GetLastError();
+    if (error == ERROR_PIPE_CONNECTED) return Connection::kClient;
+    if (error == ERROR_IO_PENDING) break;
+    if (error != ERROR_NO_DATA) return Connection::kFailed;
+    // A client that came and went before it was seen: make the instance free again.
+    DisconnectNamedPipe(instance.pipe.Get());
+    overlapped = FreshOverlapped(instance);
   }
+
   const HANDLE waits[] = {instance.io_event.Get(), instance.state->stop.Get()};
   DWORD bytes = 0;
   if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
