@@ -1,0 +1,66 @@
+#!/bin/sh
+# Checks that the Windows programs build reproducibly: builds vqPipeClient.exe
+# and vqKillPID.exe twice, once from this checkout and once from a copy of it
+# at another path, each into its own build directory (of different lengths),
+# and compares the executables byte for byte. It also looks for the paths of
+# this machine inside them. Prints the result; exits 1 when anything differs.
+#
+#   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
+#
+# VQ_BUILD_TYPE selects the configuration (default Release, as shipped).
+set -eu
+cd "$(dirname "$0")/.."
+root="$PWD"
+work="${1:-$root/build/reproducible}"
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+build_type="${VQ_BUILD_TYPE:-Release}"
+programs="vqPipeClient.exe vqKillPID.exe"
+
+sh scripts/install-deps.sh
+
+# The second source tree: the same files at another path. The build trees
+# and the repository itself are left out.
+copy="$work/sources-copy"
+rm -rf "$copy"
+mkdir -p "$copy"
+tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+
+# build SOURCE_DIR BUILD_DIR: configures and builds the two programs only.
+build() {
+  echo "==> building $1 into $2"
+  rm -rf "$2"
+  cmake -S "$1" -B "$2" --toolchain "$1/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE="$build_type" -DVQ_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$2" -j8 --target vqPipeClient vqKillPID >/dev/null
+}
+first="$work/a"
+second="$work/second-build-with-a-longer-path"
+build "$root" "$first"
+build "$copy" "$second"
+
+status=0
+echo
+for exe in $programs; do
+  a="$first/bin/$exe"
+  b="$second/bin/$exe"
+  if cmp -s "$a" "$b"; then
+    echo "identical  $exe  $(sha256sum "$a" | cut -d' ' -f1)"
+  else
+    echo "DIFFERENT  $exe: $(cmp "$a" "$b" 2>&1 | head -n 1)"
+    status=1
+  fi
+  for path in "$root" "$copy" "$first" "$second"; do
+    if grep -q -a -F "$path" "$a" "$b"; then
+      echo "PATH       $exe contains $path"
+      status=1
+    fi
+  done
+done
+
+if [ "$status" -eq 0 ]; then
+  echo "Reproducible: both builds ($build_type) gave byte-identical programs, free of build paths."
+else
+  echo "NOT reproducible ($build_type): see above." >&2
+fi
+exit "$status"
