@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything and runs every test: the native unit suite, the same suite
-# under the sanitizers, and the Windows build's tests under Wine.
+# under the sanitizers, the Windows build's tests under Wine, and each fuzz
+# target for a bounded time (VQ_FUZZ_SECONDS per target, default 20).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,12 @@ for preset in native native-sanitize windows; do
     status=1
   fi
 done
+
+echo "==> [fuzz] bounded run"
+if ! sh scripts/fuzz.sh "${VQ_FUZZ_SECONDS:-20}"; then
+  echo "==> [fuzz] FAILED" >&2
+  status=1
+fi
 
 # No wineserver may outlive the run, even after a failure.
 WINEPREFIX="$PWD/build/windows/wineprefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
