@@ -1,0 +1,49 @@
+#include "bench/bench_stats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/pipe_transaction.h"
+
+double NearestRank(const std::vector<double>& sorted, double percent) {
+  if (sorted.empty()) return 0;
+  const double rank = std::ceil(percent / 100.0 * static_cast<double>(sorted.size()));
+  const std::size_t index = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
+  return sorted[std::min(index, sorted.size() - 1)];
+}
+
+RunSummary Summarize(std::vector<double> samples) {
+  RunSummary summary;
+  if (samples.empty()) return summary;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t n = samples.size();
+  summary.runs = n;
+  summary.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  summary.p90 = NearestRank(samples, 90);
+  summary.min = samples.front();
+  summary.max = samples.back();
+  return summary;
+}
+
+std::vector<uint32_t> ServerStartPauses() {
+  // The client pauses after every failed call, the last included.
+  std::vector<uint32_t> pauses;
+  uint32_t pause_ms = kFirstPauseMs;
+  for (int call = 0; call < kCallsAfterServerStart; ++call) {
+    pauses.push_back(pause_ms);
+    if (pause_ms <= kLongestDoubledPauseMs) pause_ms *= 2;
+  }
+  return pauses;
+}
+
+std::optional<uint32_t> FirstPauseSumReaching(uint32_t server_delay_ms) {
+  // Call k (k = 0 .. 19) comes after the first k pauses; the pause after the
+  // last call is followed by no call.
+  const std::vector<uint32_t> pauses = ServerStartPauses();
+  uint32_t sum = 0;
+  for (std::size_t call = 0; call < pauses.size(); ++call) {
+    if (sum >= server_delay_ms) return sum;
+    sum += pauses[call];
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Figures of a set of timed runs, and the bound that the client's pause
+// schedule puts on its first reply after a cold start. Portable, so that the
+// arithmetic is checked natively while the timing happens under Wine.
+
+struct RunSummary {
+  std::size_t runs = 0;
+  double median = 0;
+  double p90 = 0;  // nearest rank: the smallest value that at least 90 % of the runs do not exceed
+  double min = 0;
+  double max = 0;
+};
+
+// The figures of samples (any order). All zero for no samples.
+RunSummary Summarize(std::vector<double> samples);
+
+// The value at percent (0 < percent <= 100) by nearest rank of samples sorted
+// ascending. 0 for no samples.
+double NearestRank(const std::vector<double>& sorted, double percent);
+
+// The client's pauses after a server start, in order (16, 32, ..., 512, 512, ...),
+// one after each of its calls that finds no pipe.
+std::vector<uint32_t> ServerStartPauses();
+
+// The first sum of the leading pauses (0 for none) that reaches
+// server_delay_ms: the time after the server start at which the client makes
+// the call that a server ready after server_delay_ms answers, call times
+// aside. Empty when the pipe would come after the client's last call.
+std::optional<uint32_t> FirstPauseSumReaching(uint32_t server_delay_ms);
