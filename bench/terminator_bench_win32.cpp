@@ -1,0 +1,117 @@
+#include "bench/terminator_bench_win32.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process_win32.h"
+#include "bench/bench_report.h"
+
+namespace {
+
+constexpr DWORD kVictimLifetimeMs = 500;
+constexpr DWORD kVictimEndMs = 10000;
+// Longer than one watch cycle of 10 s, so that a terminator that noticed the
+// end only at its next look would still be measured.
+constexpr DWORD kTerminatorEndMs = 15000;
+constexpr DWORD kTerminatorExitCode = 0xFFFFFFFF;
+constexpr double kFileTimeUnitsPerMs = 10000.0;
+
+double ExitTimeMs(HANDLE process) {
+  FILETIME creation{};
+  FILETIME exit{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) return -1;
+  const ULONGLONG units = (static_cast<ULONGLONG>(exit.dwHighDateTime) << 32) | exit.dwLowDateTime;
+  return static_cast<double>(units) / kFileTimeUnitsPerMs;
+}
+
+struct WatchRun {
+  bool valid = false;
+  double by_clock_ms = 0;
+  double by_exit_times_ms = -1;
+  uint64_t peak_working_set = 0;
+};
+
+// One victim, one terminator watching it with a time-out of a minute; the
+// victim must end by itself and the terminator after it, with its own code.
+WatchRun WatchOnce(const std::wstring& directory, bool sample) {
+  WatchRun result;
+  Child victim = StartChild(directory + L"vq_bench_victim.exe", std::to_wstring(kVictimLifetimeMs));
+  if (!victim) return result;
+  Child terminator =
+      StartChild(directory + L"vqKillPID.exe",
+                 L"/KILL_PID:" + std::to_wstring(victim.info.process_id) + L" /KILL_PID_TIMEOUT:1");
+  if (!terminator) {
+    FinishTimed(victim, kVictimEndMs);
+    return result;
+  }
+  TimedRun victim_run;
+  TimedRun terminator_run;
+  double victim_end = 0;
+  bool victim_first = true;
+  if (sample) {
+    terminator_run = FinishSampled(terminator, kTerminatorEndMs);
+    victim_run = FinishTimed(victim, kVictimEndMs);
+  } else {
+    // Whichever ends first: a terminator that ends before its victim did not watch it.
+    const HANDLE both[] = {victim.info.process.Get(), terminator.info.process.Get()};
+    victim_first = WaitForMultipleObjects(2, both, FALSE, kVictimEndMs) == WAIT_OBJECT_0;
+    victim_end = NowMs();
+    victim_run = FinishTimed(victim, kVictimEndMs);
+    terminator_run = FinishTimed(terminator, kTerminatorEndMs);
+  }
+  const double terminator_end = terminator.created_ms + terminator_run.elapsed_ms;
+  result.valid = victim_first && victim_run.ended && victim_run.exit_code == 0 && terminator_run.ended &&
+                 terminator_run.exit_code == kTerminatorExitCode;
+  result.by_clock_ms = terminator_end - victim_end;
+  const double victim_exit = ExitTimeMs(victim.info.process.Get());
+  const double terminator_exit = ExitTimeMs(terminator.info.process.Get());
+  if (victim_exit >= 0 && terminator_exit >= 0) {
+    result.by_exit_times_ms = terminator_exit - victim_exit;
+    if (result.by_exit_times_ms < 0) result.valid = false;
+  }
+  result.peak_working_set = terminator_run.peak_working_set;
+  return result;
+}
+
+}  // namespace
+
+bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
+  PrintHeading("vqKillPID: from the watched process's end to the terminator's end");
+  const std::wstring directory = ProgramDirectory();
+  std::vector<double> by_clock;
+  std::vector<double> by_exit_times;
+  int failed = 0;
+  for (int i = 0; i < settings.kill_runs; ++i) {
+    const WatchRun run = WatchOnce(directory, false);
+    if (!run.valid) {
+      ++failed;
+      continue;
+    }
+    by_clock.push_back(run.by_clock_ms);
+    if (run.by_exit_times_ms >= 0) by_exit_times.push_back(run.by_exit_times_ms);
+  }
+  for (int i = 0; i < settings.memory_runs; ++i) {
+    const WatchRun run = WatchOnce(directory, true);
+    if (run.valid && run.peak_working_set > figures.terminator_peak_bytes) {
+      figures.terminator_peak_bytes = run.peak_working_set;
+    }
+  }
+
+  std::printf(
+      "%d runs: a victim that ends by itself after %lu ms, watched by vqKillPID /KILL_PID:<id> "
+      "/KILL_PID_TIMEOUT:1\n",
+      settings.kill_runs, kVictimLifetimeMs);
+  PrintSummaryColumns("measured");
+  const RunSummary clock = Summarize(by_clock);
+  PrintSummaryRow("driver's clock (QueryPerformanceCounter)", clock, failed);
+  PrintSummaryRow("exit times (GetProcessTimes)", Summarize(by_exit_times),
+                  settings.kill_runs - static_cast<int>(by_exit_times.size()));
+  std::printf("goal: under 50 ms; median %.2f ms, largest %.2f ms\n", clock.median, clock.max);
+  std::fflush(stdout);
+  return failed < settings.kill_runs;
+}
