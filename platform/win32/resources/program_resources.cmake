@@ -6,6 +6,19 @@
 
 set(_vq_resources_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# Windows version numbers have four parts: the project's, then 0 for any part
+# it leaves out (VQ_VERSION_PARTS: major;minor;patch;tweak).
+set(VQ_VERSION_PARTS)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    list(APPEND VQ_VERSION_PARTS 0)
+  else()
+    list(APPEND VQ_VERSION_PARTS ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN VQ_VERSION_PARTS "," VQ_VERSION_COMMA)
+list(JOIN VQ_VERSION_PARTS "." VQ_VERSION_DOTTED)
+
 function(vq_program_resources target)
   cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
   if(NOT ARG_DESCRIPTION)
@@ -17,20 +30,9 @@ function(vq_program_resources target)
     set(VQ_PROGRAM_NAME ${target})
   endif()
   set(VQ_FILE_DESCRIPTION "${ARG_DESCRIPTION}")
+  # Kept for the test that reads the resources back from the built program.
+  set_target_properties(${target} PROPERTIES VQ_FILE_DESCRIPTION "${ARG_DESCRIPTION}")
   set(VQ_MANIFEST_IDENTITY "${VQ_PRODUCT_NAME}.${VQ_PROGRAM_NAME}")
-
-  # Windows version numbers have four parts: the project's, then 0 for any
-  # part it leaves out.
-  set(parts)
-  foreach(part MAJOR MINOR PATCH TWEAK)
-    if("${PROJECT_VERSION_${part}}" STREQUAL "")
-      list(APPEND parts 0)
-    else()
-      list(APPEND parts ${PROJECT_VERSION_${part}})
-    endif()
-  endforeach()
-  list(JOIN parts "," VQ_VERSION_COMMA)
-  list(JOIN parts "." VQ_VERSION_DOTTED)
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
   set(VQ_MANIFEST_FILE ${out_dir}/${VQ_PROGRAM_NAME}.manifest)
