@@ -11,7 +11,8 @@ char16_t* AllocateText(std::size_t units) noexcept {
   return new (std::nothrow) char16_t[units]();
 }
 
-void FreeText(char16_t* block) noexcept { delete[] block; }
+// The block ends here, so it is not passed as pointing to const.
+void FreeText(char16_t* block) noexcept { delete[] block; }  // NOLINT(readability-non-const-parameter)
 
 void SetAllocationFailurePredicate(AllocationFailurePredicate predicate) noexcept {
   failure_predicate = predicate;

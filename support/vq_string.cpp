@@ -99,7 +99,8 @@ void vq_string::set(const char16_t* text, int32_t n) {
 void vq_string::add(const vq_string& other) {
   if (other.is_empty()) return;
   if (this == &other) {
-    const vq_string copy(other);
+    // The copy is needed: other is this string, whose buffer the add replaces.
+    const vq_string copy(other);  // NOLINT(performance-unnecessary-copy-initialization)
     if (!copy.is_empty()) add(copy);
     return;
   }

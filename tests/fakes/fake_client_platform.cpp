@@ -42,6 +42,9 @@ class FakeSystemMutex : public SystemMutex {
       : platform_(platform), name_(std::move(name)) {
     ++platform_.open_mutexes_;
   }
+  // A copy would close the same mutex twice.
+  FakeSystemMutex(const FakeSystemMutex&) = delete;
+  FakeSystemMutex& operator=(const FakeSystemMutex&) = delete;
   ~FakeSystemMutex() override {
     --platform_.open_mutexes_;
     platform_.Record("Close " + Narrow(name_));

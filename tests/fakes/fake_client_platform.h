@@ -65,6 +65,9 @@ struct MutexScript {
 class FakeClientPlatform : public ClientPlatform {
  public:
   FakeClientPlatform();
+  // The mutexes it creates refer to this one; a copy would script and record apart from them.
+  FakeClientPlatform(const FakeClientPlatform&) = delete;
+  FakeClientPlatform& operator=(const FakeClientPlatform&) = delete;
   ~FakeClientPlatform() override;
 
   // Appended to the queue of pipe outcomes, taken one per call.

@@ -31,6 +31,9 @@ class ScriptedMutexFactory : public MutexFactory {
   class Mutex : public SystemMutex {
    public:
     explicit Mutex(ScriptedMutexFactory& factory) : factory_(factory) {}
+    // A copy would record a second close.
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
     ~Mutex() override { factory_.calls.push_back(u"close"); }
     WaitOutcome Wait(uint32_t timeout_ms) override {
       factory_.calls.push_back(u"wait " + Number(timeout_ms));

@@ -273,7 +273,7 @@ TEST_F(VqStringTest, ConstructionOutOfMemoryReports) {
   allocations_.FailBlocksOf(3 + 8 + 5);
   const vq_string s(u"abc");
   ExpectNoStorage(s);
-  const vq_string copy(s);
+  const vq_string copy(s);  // NOLINT(performance-unnecessary-copy-initialization): the copy is the test
   ExpectNoStorage(copy);
   EXPECT_EQ((std::vector<std::u16string>{kSetFailure}), log_.texts());
 }
