@@ -1,0 +1,190 @@
+#!/bin/sh
+# The static checks; exits non-zero when any of them finds something:
+#   sh scripts/lint.sh
+# 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted.
+# 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
+#    support/, client/, terminator/) and the native tests (tests/unit/,
+#    tests/fakes/), with the compile database of a native build configured in
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another; nothing is compiled). The
+#    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
+#    a native build, so clang-tidy does not see them: clang-format and step 3
+#    cover them. Neither are the fuzz targets or the benchmarks (their options
+#    are off in a plain native build).
+# 3. Only platform/win32/, reference/ and tests/wine/ include windows.h, in
+#    files named *_win32.cpp / *_win32.h or under platform/win32/, and the
+#    portable core includes nothing from platform/.
+# A step whose tool is missing is skipped with a message, not failed
+# (Debian: apt-get install clang-format clang-tidy). Formatting differs
+# between clang-format versions; the project formats with Debian 12's, 14.
+# CLANG_FORMAT, CLANG_TIDY and RUN_CLANG_TIDY name other binaries.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build_dir="${VQ_LINT_BUILD_DIR:-build/lint}"
+jobs=$(nproc 2>/dev/null || echo 4)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+esc=$(printf '\033')
+failed=""
+
+# find_tool NAME: the first of NAME, NAME-19 ... NAME-14 on the PATH.
+find_tool() {
+  for candidate in "$1" "$1-19" "$1-18" "$1-17" "$1-16" "$1-15" "$1-14"; do
+    if command -v "$candidate" >/dev/null 2>&1; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The tracked files with these name endings, one per line, those that exist.
+tracked() {
+  for pattern in "$@"; do
+    git ls-files -- "*.$pattern"
+  done | sort -u | while IFS= read -r file; do
+    if [ -f "$file" ]; then echo "$file"; fi
+  done
+}
+
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "lint: not a git checkout; the checks go by the tracked files" >&2
+  exit 2
+fi
+
+# --- 1. clang-format -------------------------------------------------------
+clang_format="${CLANG_FORMAT:-$(find_tool clang-format || true)}"
+if [ -z "$clang_format" ]; then
+  echo "lint: clang-format: skipped: not installed (Debian: apt-get install clang-format)"
+else
+  echo "==> [lint] clang-format ($("$clang_format" --version | sed 's/.*version //'))"
+  tracked h cpp >"$work/format-files"
+  : >"$work/unformatted"
+  while IFS= read -r file; do
+    if ! "$clang_format" --dry-run --Werror "$file" >/dev/null 2>&1; then
+      echo "$file" >>"$work/unformatted"
+    fi
+  done <"$work/format-files"
+  if [ -s "$work/unformatted" ]; then
+    failed="$failed clang-format"
+    echo "lint: clang-format: these files are not formatted as .clang-format says:" >&2
+    sed 's/^/  /' "$work/unformatted" >&2
+    echo "  Fix: $clang_format -i FILE... (for all of them:" \
+      "$clang_format -i $(tr '\n' ' ' <"$work/unformatted"))" >&2
+  else
+    echo "lint: clang-format: $(wc -l <"$work/format-files") files formatted"
+  fi
+fi
+
+# --- 2. clang-tidy ---------------------------------------------------------
+# Returns non-zero when the native build does not configure or a file has findings.
+run_clang_tidy_step() {
+  echo "==> [lint] clang-tidy ($("$clang_tidy" --version | sed -n 's/.*version //p')) in $build_dir"
+  if ! cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF >"$work/configure.log" 2>&1; then
+    cat "$work/configure.log" >&2
+    echo "lint: clang-tidy: FAILED: the native build in $build_dir does not configure (see above)" >&2
+    return 1
+  fi
+  # CMake writes each entry's "file" on a line of its own.
+  sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
+    grep -E "^$root/(options|errors|support|client|terminator|tests/unit|tests/fakes)/" |
+    sort -u >"$work/tidy-files" || true
+  if [ ! -s "$work/tidy-files" ]; then
+    echo "lint: clang-tidy: FAILED: no core or test sources in $build_dir/compile_commands.json" >&2
+    return 1
+  fi
+  tidy_status=0
+  run_clang_tidy="${RUN_CLANG_TIDY:-$(find_tool run-clang-tidy || true)}"
+  if [ -n "$run_clang_tidy" ]; then
+    # run-clang-tidy takes the files as patterns: escape what a path may hold.
+    sed 's/[][\.*^$+?(){}|]/\\&/g; s/^/^/; s/$/$/' "$work/tidy-files" >"$work/tidy-patterns"
+    # shellcheck disable=SC2046
+    "$run_clang_tidy" -quiet -j "$jobs" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build_dir" \
+      $(cat "$work/tidy-patterns") >"$work/tidy.log" 2>&1 || tidy_status=1
+  else
+    # One clang-tidy per file, in parallel, each into a log of its own.
+    mkdir "$work/tidy"
+    # shellcheck disable=SC2016
+    xargs -P "$jobs" -n 1 sh -c \
+      'log="$0/$(echo "$3" | tr / _).log"; "$1" -quiet -p "$2" "$3" >"$log" 2>&1 || echo "$3" >"$log.failed"' \
+      "$work/tidy" "$clang_tidy" "$build_dir" <"$work/tidy-files"
+    for result in "$work"/tidy/*.failed; do
+      if [ -f "$result" ]; then
+        tidy_status=1
+        cat "${result%.failed}" >>"$work/tidy.log"
+      fi
+    done
+  fi
+  if [ "$tidy_status" -ne 0 ]; then
+    # Only the findings: no colours, command lines or counts of system-header warnings.
+    sed "s/${esc}\[[0-9;]*m//g" "$work/tidy.log" |
+      grep -v -E "^([^ ]*clang-tidy[^ ]* .*-p[= ]|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|Suppressed [0-9]+ warnings|Use -header-filter|Error while processing)" >&2 || true
+    echo "lint: clang-tidy: FAILED: the findings above break .clang-tidy's checks." >&2
+    echo "  Fix the code; where a finding is wrong for good reason, silence that one line with" \
+      "// NOLINT(check-name) and say why beside it." >&2
+    echo "  One file again: $clang_tidy -p $build_dir FILE" >&2
+    return 1
+  fi
+  echo "lint: clang-tidy: $(wc -l <"$work/tidy-files") files clean"
+}
+
+clang_tidy="${CLANG_TIDY:-$(find_tool clang-tidy || true)}"
+if [ -z "$clang_tidy" ]; then
+  echo "lint: clang-tidy: skipped: not installed (Debian: apt-get install clang-tidy)"
+elif ! run_clang_tidy_step; then
+  failed="$failed clang-tidy"
+fi
+
+# --- 3. windows.h only in the Windows layer --------------------------------
+echo "==> [lint] windows.h"
+# The folders of Windows-only code, the only ones that may include windows.h.
+windows_dirs="platform/win32 reference tests/wine"
+windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
+tracked h hpp cpp cc c inc >"$work/sources"
+: >"$work/includers"
+while IFS= read -r file; do
+  if grep -q -i -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]windows\.h[>"]' "$file"; then
+    echo "$file" >>"$work/includers"
+  fi
+done <"$work/sources"
+: >"$work/misplaced"
+while IFS= read -r file; do
+  allowed=""
+  for dir in $windows_dirs; do
+    case "$file" in
+      "$dir"/*) allowed="$dir" ;;
+    esac
+  done
+  case "$allowed:$file" in
+    :*)
+      echo "  $file includes windows.h: only $windows_dirs_text may;" \
+        "put the Win32 calls behind an interface in platform/win32/" >>"$work/misplaced" ;;
+    platform/win32:* | *_win32.cpp | *_win32.h) ;;
+    *)
+      echo "  $file includes windows.h: rename it to *_win32.cpp / *_win32.h" >>"$work/misplaced" ;;
+  esac
+done <"$work/includers"
+while IFS= read -r file; do
+  case "$file" in
+    options/* | errors/* | support/* | client/* | terminator/*)
+      if grep -q -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]platform/' "$file"; then
+        echo "  $file is portable core and includes a header of platform/: the core may not" \
+          "depend on the Windows layer" >>"$work/misplaced"
+      fi ;;
+  esac
+done <"$work/sources"
+if [ -s "$work/misplaced" ]; then
+  failed="$failed windows.h"
+  echo "lint: windows.h: FAILED:" >&2
+  cat "$work/misplaced" >&2
+else
+  echo "lint: windows.h: only in the Windows layer ($(wc -l <"$work/includers") files)"
+fi
+
+if [ -n "$failed" ]; then
+  echo "lint: FAILED:$failed (see above)" >&2
+  exit 1
+fi
+echo "lint: every check passed."
