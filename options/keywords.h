@@ -20,10 +20,18 @@ inline constexpr char16_t kInternalTestCachingKeyword[] = u"/INTERNAL_TEST_CACHI
 
 // All keywords, in the order of the shared table.
 inline constexpr const char16_t* kAllKeywords[] = {
-    kKillPidTimeoutKeyword,      kKillPidKeyword,        kSessionIdKeyword,
-    kCommandKeyword,             kInFileKeyword,         kOutFileKeyword,
-    kInternalCustomerIdKeyword,  kClientLogFileKeyword,  kCacheWndForBmpOutput3dKeyword,
-    kProductHandleKeyword,       kViewDirKeyword,        kPhlHiddenLinesKeyword,
+    kKillPidTimeoutKeyword,
+    kKillPidKeyword,
+    kSessionIdKeyword,
+    kCommandKeyword,
+    kInFileKeyword,
+    kOutFileKeyword,
+    kInternalCustomerIdKeyword,
+    kClientLogFileKeyword,
+    kCacheWndForBmpOutput3dKeyword,
+    kProductHandleKeyword,
+    kViewDirKeyword,
+    kPhlHiddenLinesKeyword,
     kInternalTestCachingKeyword,
 };
 

@@ -10,7 +10,7 @@
 #    a native build, so clang-tidy does not see them: clang-format and step 3
 #    cover them. Neither are the fuzz targets or the benchmarks (their options
 #    are off in a plain native build).
-# 3. Only platform/win32/, reference/ and tests/wine/ include windows.h, in
+# 3. Only platform/win32/, reference/, tests/wine/ and bench/ include windows.h, in
 #    files named *_win32.cpp / *_win32.h or under platform/win32/, and the
 #    portable core includes nothing from platform/.
 # A step whose tool is missing is skipped with a message, not failed
@@ -140,7 +140,7 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 reference tests/wine"
+windows_dirs="platform/win32 reference tests/wine bench"
 windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test: the native unit suite, the same suite
-# under the sanitizers, the Windows build's tests under Wine, and each fuzz
-# target for a bounded time (VQ_FUZZ_SECONDS per target, default 20).
+# under the sanitizers, the Windows build's tests under Wine, the static checks
+# (scripts/lint.sh), and each fuzz target for a bounded time (VQ_FUZZ_SECONDS
+# per target, default 20).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,12 @@ for preset in native native-sanitize windows; do
     status=1
   fi
 done
+
+echo "==> [lint] static checks"
+if ! sh scripts/lint.sh; then
+  echo "==> [lint] FAILED" >&2
+  status=1
+fi
 
 echo "==> [fuzz] bounded run"
 if ! sh scripts/fuzz.sh "${VQ_FUZZ_SECONDS:-20}"; then

@@ -23,7 +23,7 @@ constexpr wchar_t kServer[] = L"vqPipeServer.exe";
 constexpr wchar_t kLogger[] = L"vqLogger.dll";
 constexpr DWORD kServedReply = kFaultServedReply;
 // The exit codes as a Windows parent reads them: the results' 32 bits unsigned.
-constexpr DWORD kExitUnclassified = 4294967295;     // -1
+constexpr DWORD kExitUnclassified = 4294967295;      // -1
 constexpr DWORD kExitFailedToCallPipe = 4294967287;  // -9
 // How long a failing client may take: one call, or a server start and one call.
 constexpr DWORD kClientBoundMs = 10000;
@@ -135,7 +135,9 @@ TEST_P(ServerKilledMidTransaction, FailsTheWaitingClientAndIsReplacedByTheNext) 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerKilledMidTransaction,
                          testing::Values(KillCase{"FirstCall", true, kExitUnclassified},
                                          KillCase{"CallAfterTheStart", false, kExitFailedToCallPipe}),
-                         [](const testing::TestParamInfo<KillCase>& case_info) { return case_info.param.name; });
+                         [](const testing::TestParamInfo<KillCase>& case_info) {
+                           return case_info.param.name;
+                         });
 
 struct ReplyCase {
   const char* name;
@@ -188,14 +190,15 @@ TEST_P(FaultyReply, EndsTheRunAsTheFailedCallPrescribes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultyReply,
-    testing::Values(
-        ReplyCase{"TooLongAtTheFirstCall", kFaultCommandLongReply, true, kExitUnclassified, ERROR_MORE_DATA, true},
-        ReplyCase{"TooLongAfterTheStart", kFaultCommandLongReply, false, kExitFailedToCallPipe, ERROR_MORE_DATA,
-                  true},
-        ReplyCase{"NoDigitsAtTheFirstCall", kFaultCommandNoDigits, true, 0, 0, false},
-        ReplyCase{"NoDigitsAfterTheStart", kFaultCommandNoDigits, false, 0, 0, false},
-        ReplyCase{"HangUpAtTheFirstCall", kFaultCommandHangUp, true, kExitUnclassified, 0, true},
-        ReplyCase{"HangUpAfterTheStart", kFaultCommandHangUp, false, kExitFailedToCallPipe, 0, true}),
+    testing::Values(ReplyCase{"TooLongAtTheFirstCall", kFaultCommandLongReply, true, kExitUnclassified,
+                              ERROR_MORE_DATA, true},
+                    ReplyCase{"TooLongAfterTheStart", kFaultCommandLongReply, false, kExitFailedToCallPipe,
+                              ERROR_MORE_DATA, true},
+                    ReplyCase{"NoDigitsAtTheFirstCall", kFaultCommandNoDigits, true, 0, 0, false},
+                    ReplyCase{"NoDigitsAfterTheStart", kFaultCommandNoDigits, false, 0, 0, false},
+                    ReplyCase{"HangUpAtTheFirstCall", kFaultCommandHangUp, true, kExitUnclassified, 0, true},
+                    ReplyCase{"HangUpAfterTheStart", kFaultCommandHangUp, false, kExitFailedToCallPipe, 0,
+                              true}),
     [](const testing::TestParamInfo<ReplyCase>& case_info) { return case_info.param.name; });
 
 }  // namespace

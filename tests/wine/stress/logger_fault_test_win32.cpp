@@ -91,11 +91,11 @@ TEST_P(LoggerBesideTheClient, LeavesTheExitCodeAsWithoutOne) {
 // tried in client_logger_test_win32.cpp; here only those without the export.
 INSTANTIATE_TEST_SUITE_P(
     Runs, LoggerBesideTheClient,
-    testing::Values(
-        RunCase{"Served", L"NO_OP", true, static_cast<DWORD>(kFaultServedReply), false, true},
-        RunCase{"NegativeReply", kFaultCommandNegative, true, static_cast<DWORD>(kFaultNegativeReply), true, true},
-        RunCase{"FirstCallFails", kFaultCommandHangUp, true, 4294967295, true, true},
-        RunCase{"ServerMissing", L"NO_OP", false, 4294967286, true, false}),
+    testing::Values(RunCase{"Served", L"NO_OP", true, static_cast<DWORD>(kFaultServedReply), false, true},
+                    RunCase{"NegativeReply", kFaultCommandNegative, true,
+                            static_cast<DWORD>(kFaultNegativeReply), true, true},
+                    RunCase{"FirstCallFails", kFaultCommandHangUp, true, 4294967295, true, true},
+                    RunCase{"ServerMissing", L"NO_OP", false, 4294967286, true, false}),
     [](const testing::TestParamInfo<RunCase>& case_info) { return case_info.param.name; });
 
 }  // namespace

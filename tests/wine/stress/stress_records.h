@@ -17,13 +17,13 @@ inline constexpr wchar_t kStressRecordSuffix[] = L".txt";
 inline constexpr unsigned kStressHoldMs = 20;
 
 // Fault server: the request's /COMMAND: value chooses what it does.
-inline constexpr wchar_t kFaultStartsFile[] = L"fault_starts.txt";        // "<pid>" CR LF per start
-inline constexpr wchar_t kFaultRequestsFile[] = L"fault_requests.txt";    // "<pid>" CR LF per request read
-inline constexpr wchar_t kFaultCommandHold[] = L"HOLD";                   // no reply until killed
-inline constexpr wchar_t kFaultCommandLongReply[] = L"LONG_REPLY";        // more than 67062 bytes
-inline constexpr wchar_t kFaultCommandNoDigits[] = L"NO_DIGITS";          // a text that is no number
-inline constexpr wchar_t kFaultCommandHangUp[] = L"HANG_UP";              // closes without a reply
-inline constexpr wchar_t kFaultCommandNegative[] = L"NEGATIVE";           // kFaultNegativeReply
+inline constexpr wchar_t kFaultStartsFile[] = L"fault_starts.txt";      // "<pid>" CR LF per start
+inline constexpr wchar_t kFaultRequestsFile[] = L"fault_requests.txt";  // "<pid>" CR LF per request read
+inline constexpr wchar_t kFaultCommandHold[] = L"HOLD";                 // no reply until killed
+inline constexpr wchar_t kFaultCommandLongReply[] = L"LONG_REPLY";      // more than 67062 bytes
+inline constexpr wchar_t kFaultCommandNoDigits[] = L"NO_DIGITS";        // a text that is no number
+inline constexpr wchar_t kFaultCommandHangUp[] = L"HANG_UP";            // closes without a reply
+inline constexpr wchar_t kFaultCommandNegative[] = L"NEGATIVE";         // kFaultNegativeReply
 // Every other command is answered with kFaultServedReply.
 inline constexpr int kFaultServedReply = 42;
 inline constexpr int kFaultNegativeReply = -13;

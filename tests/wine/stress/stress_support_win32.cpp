@@ -20,7 +20,8 @@ std::vector<DWORD> RunningProcessesWhere(const std::function<bool(const std::wst
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
        more = Process32NextW(snapshot.Get(), &entry)) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    UniqueHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process) continue;
     // An ended process may still be listed while someone holds a handle to it.
     if (WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;

@@ -128,7 +128,8 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
       const std::vector<std::string> lines = ReadLines(folder_.File(name));
       ASSERT_EQ(1u, lines.size()) << Narrow(name);
       const std::wstring pid = name.substr(wcslen(kStressStartFilePrefix));
-      starts[std::wstring(lines[0].begin(), lines[0].end())].push_back(std::wcstoul(pid.c_str(), nullptr, 10));
+      starts[std::wstring(lines[0].begin(), lines[0].end())].push_back(
+          std::wcstoul(pid.c_str(), nullptr, 10));
     }
     std::printf("%zu servers started\n", [&] {
       std::size_t all = 0;
@@ -155,10 +156,11 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
       }
       // Near 100 % busy: the clients queued at the run guard.
       const unsigned long long span = intervals.back().end - intervals.front().begin;
-      std::printf("session %s: %zu transactions over %.0f ms, the server busy %.0f %% of it, "
-                  "%d overlapping their predecessor\n",
-                  Narrow(session).c_str(), intervals.size(), TicksToMs(span),
-                  span == 0 ? 0.0 : 100.0 * static_cast<double>(busy) / static_cast<double>(span), overlapping);
+      std::printf(
+          "session %s: %zu transactions over %.0f ms, the server busy %.0f %% of it, "
+          "%d overlapping their predecessor\n",
+          Narrow(session).c_str(), intervals.size(), TicksToMs(span),
+          span == 0 ? 0.0 : 100.0 * static_cast<double>(busy) / static_cast<double>(span), overlapping);
       EXPECT_EQ(0, overlapping) << Narrow(session);
     }
     EXPECT_EQ(static_cast<std::size_t>(2 * kClientsPerSession), by_session[UpperCaseAscii(given_[0])].size());
@@ -229,11 +231,10 @@ TEST_P(ClientsUnderLoad, EachSessionIsServedByOneServerOneClientAtATime) {
   EXPECT_TRUE(left.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ClientsUnderLoad,
-                         testing::Values(StressCase{"ReferenceServer", L"vqPipeServer.exe", L"ref", false},
-                                         StressCase{"RecordingServer", L"vq_stress_server.exe", L"rec", true}),
-                         [](const testing::TestParamInfo<StressCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, ClientsUnderLoad,
+    testing::Values(StressCase{"ReferenceServer", L"vqPipeServer.exe", L"ref", false},
+                    StressCase{"RecordingServer", L"vq_stress_server.exe", L"rec", true}),
+    [](const testing::TestParamInfo<StressCase>& case_info) { return case_info.param.name; });
 
 }  // namespace
