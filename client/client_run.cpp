@@ -20,6 +20,9 @@ int32_t RunGuarded(ClientPlatform& platform, PipeTransactionReport& report) {
   std::u16string session;
   GetSessionId(session);
   const vq_string guard_name(session.c_str());
+  // The session is never empty here, so an empty copy is one lost for want of
+  // memory; the empty name would make a new unnamed mutex that guards nothing.
+  if (guard_name.is_empty()) return kErrorUnclassified;
   CNamedMutex run_guard(guard_name, platform);
   CMutexLock lock(run_guard, kInfinite);
   if (!lock.IsLocked()) return kErrorUnclassified;

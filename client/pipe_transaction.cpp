@@ -51,6 +51,8 @@ int32_t ReadReply(const MessageBuffers& buffers, PipeTransactionReport& report) 
 int32_t StartServerAndCallAgain(ClientPlatform& platform, const char16_t* pipe_name, PipeExchange& exchange,
                                 const MessageBuffers& buffers, PipeTransactionReport& report) {
   const vq_string guard_name(MakeMutexName(pipe_name).c_str());
+  // Never empty but for want of memory; the empty name would guard nothing.
+  if (guard_name.is_empty()) return OwnFailure(kErrorFailedToStartApplication, 0, report);
   CNamedMutex start_guard(guard_name, platform);
   uint32_t start_error = 0;
   if (StartServerLocked(start_guard, platform, &start_error) <= 0) {
