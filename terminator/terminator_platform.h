@@ -12,7 +12,7 @@ inline constexpr uint32_t kSynchronizeAccess = 0x00100000;
 // The system's error code for a right that was refused.
 inline constexpr uint32_t kOpenErrorAccessDenied = 5;
 
-enum class WaitOutcome {
+enum class ProcessWaitOutcome {
   kEnded,     // the process has ended
   kTimedOut,  // it still runs after the whole wait
   kFailed,    // the wait could not be made (the handle lacks SYNCHRONIZE, for one)
@@ -30,7 +30,7 @@ class WatchedProcess {
   virtual ~WatchedProcess() = default;
   // Waits up to milliseconds for the process to end. Returns kFailed when the
   // system refused the wait.
-  virtual WaitOutcome Wait(uint32_t milliseconds) = 0;
+  virtual ProcessWaitOutcome Wait(uint32_t milliseconds) = 0;
   // Terminates the process with exit_code; on failure reports the system's
   // error code.
   virtual TerminateResult Terminate(uint32_t exit_code) = 0;

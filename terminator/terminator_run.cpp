@@ -29,11 +29,11 @@ void TerminateOnce(TerminatorPlatform& platform, WatchedProcess& process, int32_
 void WatchHeldProcess(TerminatorPlatform& platform, WatchedProcess& process, int32_t process_id,
                       int32_t remaining) {
   while (remaining > 0) {
-    const WaitOutcome outcome = process.Wait(kWatchCycleMilliseconds);
-    if (outcome == WaitOutcome::kEnded) return;
+    const ProcessWaitOutcome outcome = process.Wait(kWatchCycleMilliseconds);
+    if (outcome == ProcessWaitOutcome::kEnded) return;
     // A wait that the system refuses returns at once; sleeping instead keeps
     // the cycle's length, and the held handle still pins the process.
-    if (outcome == WaitOutcome::kFailed) platform.Sleep(kWatchCycleMilliseconds);
+    if (outcome == ProcessWaitOutcome::kFailed) platform.Sleep(kWatchCycleMilliseconds);
     remaining -= kCycle;  // remaining was above 0, so this stays above -10000
   }
   TerminateOnce(platform, process, process_id);

@@ -19,14 +19,14 @@ class Win32WatchedProcess : public WatchedProcess {
  public:
   explicit Win32WatchedProcess(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  WaitOutcome Wait(uint32_t milliseconds) override {
+  ProcessWaitOutcome Wait(uint32_t milliseconds) override {
     switch (WaitForSingleObject(handle_.Get(), milliseconds)) {
       case WAIT_OBJECT_0:
-        return WaitOutcome::kEnded;
+        return ProcessWaitOutcome::kEnded;
       case WAIT_TIMEOUT:
-        return WaitOutcome::kTimedOut;
+        return ProcessWaitOutcome::kTimedOut;
       default:
-        return WaitOutcome::kFailed;
+        return ProcessWaitOutcome::kFailed;
     }
   }
 

@@ -19,7 +19,7 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
   // error code. Once the script is used up every open is granted.
   std::vector<uint32_t> open_errors;
   // Outcomes of the waits in turn; once used up every wait times out.
-  std::vector<WaitOutcome> wait_outcomes;
+  std::vector<ProcessWaitOutcome> wait_outcomes;
   // 0 lets the termination succeed; otherwise it fails with this code.
   uint32_t terminate_error = 0;
   // The system's messages by error code; a code without one has no message.
@@ -78,10 +78,10 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    WaitOutcome Wait(uint32_t milliseconds) override {
+    ProcessWaitOutcome Wait(uint32_t milliseconds) override {
       fake_.calls.push_back("wait " + std::to_string(milliseconds));
       const std::size_t index = fake_.waits_++;
-      return index < fake_.wait_outcomes.size() ? fake_.wait_outcomes[index] : WaitOutcome::kTimedOut;
+      return index < fake_.wait_outcomes.size() ? fake_.wait_outcomes[index] : ProcessWaitOutcome::kTimedOut;
     }
 
     TerminateResult Terminate(uint32_t exit_code) override {

@@ -137,8 +137,8 @@ TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
     SCOPED_TRACE(c.ending_wait);
     SetCommandLine({u"/KILL_PID:42", c.timeout_option});
     FakeTerminatorPlatform fake;
-    fake.wait_outcomes.assign(c.ending_wait - 1, WaitOutcome::kTimedOut);
-    fake.wait_outcomes.push_back(WaitOutcome::kEnded);
+    fake.wait_outcomes.assign(c.ending_wait - 1, ProcessWaitOutcome::kTimedOut);
+    fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
     Run(fake);
     Calls expected{kOpenHeld};
     expected.insert(expected.end(), c.ending_wait, kWait);
@@ -150,7 +150,8 @@ TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
 TEST_F(TerminatorRun, ARefusedWaitIsSleptOutSoTheCyclesKeepTheirLength) {
   SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:1"});
   FakeTerminatorPlatform fake;
-  fake.wait_outcomes = {WaitOutcome::kTimedOut, WaitOutcome::kFailed, WaitOutcome::kFailed};
+  fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed,
+                        ProcessWaitOutcome::kFailed};
   Run(fake);
   EXPECT_EQ((Calls{kOpenHeld, kWait, kWait, kSleep, kWait, kSleep, kWait, kWait, kWait, kTerminate, kClose}),
             fake.calls);
