@@ -7,6 +7,7 @@
 #include "client/run_diagnostic.h"
 #include "errors/pipe_error.h"
 #include "errors/write_log.h"
+#include "options/decimal_text.h"
 #include "options/option_lookup.h"
 #include "support/named_mutex.h"
 #include "support/vq_string.h"
@@ -31,7 +32,7 @@ int32_t RunGuarded(ClientPlatform& platform, PipeTransactionReport& report) {
 
 std::u16string FailurePrefix(int32_t result, bool reply_came) {
   std::u16string prefix = reply_came ? u"vqPipeClient: server reply " : u"vqPipeClient: own failure ";
-  for (char c : std::to_string(result)) prefix += static_cast<char16_t>(c);
+  AppendDecimal(prefix, result);
   return prefix;
 }
 

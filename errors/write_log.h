@@ -15,7 +15,8 @@ LogSink* ProcessLogSink();
 
 // Composes prefix + ": \"" + message + "\"" (or the message alone when the
 // prefix is empty; null counts as empty) and hands it to the process-wide
-// sink. Returns false, calling nothing, when the composed text is empty;
-// otherwise true, whatever the sink answered. A text that cannot be composed
-// for want of memory is dropped, never reported again from within.
+// sink. Returns false, calling nothing, when the composed text is empty or
+// could not be composed for want of memory (a part of it was lost, so it is
+// dropped rather than logged incomplete, and the failure is not reported again
+// from within); otherwise true, whatever the sink answered.
 bool WriteLog(const char16_t* message, const char16_t* prefix);
