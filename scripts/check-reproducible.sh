@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks that the Windows programs build reproducibly: builds vqPipeClient.exe
-# and vqKillPID.exe twice, once from this checkout and once from a copy of it
+# and vqKillPID.exe, and the reference vqLogger.dll that the benchmark loads
+# beside the client, twice, once from this checkout and once from a copy of it
 # at another path, each into its own build directory (of different lengths),
-# and compares the executables byte for byte. It also looks for the paths of
+# and compares the files byte for byte. It also looks for the paths of
 # this machine inside them. Prints the result; exits 1 when anything differs.
 #
 #   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
@@ -15,7 +16,7 @@ work="${1:-$root/build/reproducible}"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
 build_type="${VQ_BUILD_TYPE:-Release}"
-programs="vqPipeClient.exe vqKillPID.exe"
+programs="vqPipeClient.exe vqKillPID.exe vqLogger.dll"
 
 sh scripts/install-deps.sh
 
@@ -26,13 +27,13 @@ rm -rf "$copy"
 mkdir -p "$copy"
 tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 
-# build SOURCE_DIR BUILD_DIR: configures and builds the two programs only.
+# build SOURCE_DIR BUILD_DIR: configures and builds those three files only.
 build() {
   echo "==> building $1 into $2"
   rm -rf "$2"
   cmake -S "$1" -B "$2" --toolchain "$1/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" -DVQ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$2" -j8 --target vqPipeClient vqKillPID >/dev/null
+  cmake --build "$2" -j8 --target vqPipeClient vqKillPID vqLogger >/dev/null
 }
 first="$work/a"
 second="$work/second-build-with-a-longer-path"
@@ -59,7 +60,7 @@ for exe in $programs; do
 done
 
 if [ "$status" -eq 0 ]; then
-  echo "Reproducible: both builds ($build_type) gave byte-identical programs, free of build paths."
+  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths."
 else
   echo "NOT reproducible ($build_type): see above." >&2
 fi
