@@ -14,7 +14,10 @@ struct CompositionState {
   bool failed = false;
 };
 
-thread_local CompositionState composition;
+// A plain static, not thread_local: the programs compose log texts on one
+// thread, and MinGW's emulated thread-local storage allocates on first use and
+// aborts when that fails, which is exactly when the first report comes.
+CompositionState composition;
 
 class CompositionScope {
  public:
