@@ -16,7 +16,14 @@ OptionStore& ProcessOptionStore() { return process_option_store; }
 // The arguments are not used: the options come from the whole process command
 // line. The result, always -1, leaves the process as 4294967295.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ParseCommandLine();
-  Win32TerminatorPlatform platform;
-  return RunTerminator(platform);
+  try {
+    ParseCommandLine();
+    Win32TerminatorPlatform platform;
+    return RunTerminator(platform);
+  } catch (...) {
+    // Only the standard library throws, when memory runs out. Left to the
+    // run-time, that would end in abort with exit code 3; the result is -1 on
+    // every path, and the held process handle is closed on the way out.
+    return -1;
+  }
 }

@@ -113,9 +113,11 @@ TEST(VqKillPid, EndsAtOnceForAnIdentifierThatNamesNoProcess) {
   if (probe != nullptr) CloseHandle(probe);
   ASSERT_EQ(nullptr, probe) << "identifier " << kUnusedId << " names a process";
 
-  Child terminator = StartTerminator(KillPidOption(kUnusedId) + L" /KILL_PID_TIMEOUT:-5");
+  // The default time-out: a terminator that went on watching after the failed
+  // open would wait out at least one 10-second cycle.
+  Child terminator = StartTerminator(KillPidOption(kUnusedId));
   ASSERT_TRUE(terminator.process);
-  // Well inside the first 10-second cycle.
+  // Well inside the first cycle.
   ASSERT_TRUE(terminator.EndsWithin(5000));
   EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
 }
