@@ -162,17 +162,18 @@ DWORD WINAPI ServeInstance(void* parameter) {
 }
 
 // Waits until a reply ends the server, the idle time has passed or every
-// instance has failed.
-void WaitForEnd(ServerState& state, const std::vector<UniqueHandle>& threads) {
+// instance has failed. Returns false in the last case: the server can serve
+// no one any more, which is no normal end.
+bool WaitForEnd(ServerState& state, const std::vector<UniqueHandle>& threads) {
   for (;;) {
-    if (WaitForSingleObject(state.end_requested.Get(), kIdleCheckMs) == WAIT_OBJECT_0) return;
+    if (WaitForSingleObject(state.end_requested.Get(), kIdleCheckMs) == WAIT_OBJECT_0) return true;
     const bool idle = state.busy == 0 && GetTickCount64() - state.last_activity >= state.settings.idle_ms;
-    if (idle) return;
+    if (idle) return true;
     bool any_running = false;
     for (const UniqueHandle& thread : threads) {
       if (WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT) any_running = true;
     }
-    if (!any_running) return;
+    if (!any_running) return false;
   }
 }
 
@@ -212,7 +213,7 @@ bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler
   }
   if (server->threads.empty()) return false;
 
-  WaitForEnd(state, server->threads);
+  const bool ended_normally = WaitForEnd(state, server->threads);
   SetEvent(state.stop.Get());
   // The instances finish the clients they are serving; their waits are
   // bounded, and this one is too.
@@ -222,5 +223,5 @@ bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler
       WAIT_OBJECT_0) {
     static_cast<void>(server.release());  // still in use; the process is about to end
   }
-  return true;
+  return ended_normally;
 }

@@ -40,7 +40,8 @@ struct PipeServerSettings {
 
 // Creates "\\.\pipe\" + session as the pipe's first instance and serves it
 // until a reply ends the server or the idle time has passed; returns true
-// then. Returns false at once when the first instance cannot be created:
-// another process already serves the pipe, or the system refuses the name.
+// then. Returns false at once when the first instance cannot be created
+// (another process already serves the pipe, or the system refuses the name),
+// and false when every instance has failed and none is left to serve.
 bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler,
                     const PipeServerSettings& settings);
