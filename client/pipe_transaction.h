@@ -22,7 +22,8 @@ struct PipeTransactionReport {
 
 // Takes the server-start guard (unlimited wait) and, while holding it,
 // StartServer. Returns StartServer's result (1, or -10), or -1 without
-// starting anything when the guard was not taken. Released on every path.
+// starting anything when the guard was not taken (the transaction reports
+// both failures alike, as -10). Released on every path.
 int32_t StartServerLocked(CNamedMutex& start_guard, ClientPlatform& platform,
                           uint32_t* system_error = nullptr);
 

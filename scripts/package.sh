@@ -11,7 +11,9 @@ cd "$(dirname "$0")/.."
 build_dir="${1:-$PWD/build/windows}"
 
 sh scripts/install-deps.sh
-cmake --preset windows -B "$build_dir" >/dev/null
+# CPack would otherwise build every target, the tests under Wine included,
+# before it installs.
+cmake --preset windows -B "$build_dir" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 build_dir="$(cd "$build_dir" && pwd)"
 # Only the packaged programs: the tests are not needed for the ZIP.
 cmake --build "$build_dir" -j8 --target vqPipeClient vqKillPID
