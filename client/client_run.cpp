@@ -1,5 +1,6 @@
 #include "client/client_run.h"
 
+#include <new>
 #include <string>
 
 #include "client/pipe_names.h"
@@ -37,13 +38,17 @@ std::u16string FailurePrefix(int32_t result, bool reply_came) {
 }
 
 // The diagnostic text of a failed run goes to the product's log and to the
-// debugger, as one line of the same form.
+// debugger, as one line of the same form. Without memory for the line the
+// report is skipped: the run's result stands.
 void ReportFailedRun(ClientPlatform& platform, int32_t result, bool reply_came) {
-  const std::u16string prefix = FailurePrefix(result, reply_came);
-  const std::u16string& diagnostic = RunDiagnosticText();
-  WriteLog(diagnostic.c_str(), prefix.c_str());
-  const std::u16string line = prefix + u": \"" + diagnostic + u"\"";
-  platform.DebugOutput(line.c_str());
+  try {
+    const std::u16string prefix = FailurePrefix(result, reply_came);
+    const std::u16string& diagnostic = RunDiagnosticText();
+    WriteLog(diagnostic.c_str(), prefix.c_str());
+    const std::u16string line = prefix + u": \"" + diagnostic + u"\"";
+    platform.DebugOutput(line.c_str());
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Memory running out after the run's result is decided: while the diagnostic
+// is composed, logged and sent to the debugger. The result, a server's reply
+// perhaps, must still be the run's exit code; the diagnostic is only its
+// description. The standard library's allocations are made to throw from the
+// moment the deciding platform call returns, and only the core's own work
+// meets the failure: the fake platform is always called with allocation
+// working, as a real system would be.
+//
+// This is a program of its own because it replaces the global operator new.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "client/client_run.h"
+#include "client_test_support.h"
+
+namespace {
+
+bool allocation_fails = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocation_fails) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Every delete that may meet a block of the news above gives it back as it
+// was taken (the sanitizers check that the two match).
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+namespace {
+
+// Allocation works for the length of one call into the platform.
+class AllocationWorks {
+ public:
+  AllocationWorks() : failing_(allocation_fails) { allocation_fails = false; }
+  ~AllocationWorks() { allocation_fails = failing_; }
+  AllocationWorks(const AllocationWorks&) = delete;
+  AllocationWorks& operator=(const AllocationWorks&) = delete;
+
+ private:
+  bool failing_;
+};
+
+class WorkingMutex : public SystemMutex {
+ public:
+  explicit WorkingMutex(std::unique_ptr<SystemMutex> mutex) : mutex_(std::move(mutex)) {}
+  ~WorkingMutex() override {
+    const AllocationWorks works;
+    mutex_.reset();
+  }
+  WorkingMutex(const WorkingMutex&) = delete;
+  WorkingMutex& operator=(const WorkingMutex&) = delete;
+
+  WaitOutcome Wait(uint32_t timeout_ms) override {
+    const AllocationWorks works;
+    return mutex_->Wait(timeout_ms);
+  }
+  bool Release() override {
+    const AllocationWorks works;
+    return mutex_->Release();
+  }
+
+ private:
+  std::unique_ptr<SystemMutex> mutex_;
+};
+
+enum class Decided { kByTheLastCall, kByTheStart };
+
+// Passes every call on to the fake with allocation working, and makes
+// allocation fail once the call that decides the run has returned.
+class FailingAfterDecision : public ClientPlatform {
+ public:
+  FailingAfterDecision(FakeClientPlatform& fake, Decided decided, int calls)
+      : fake_(fake), decided_(decided), calls_left_(calls) {}
+
+  PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
+                          uint32_t reply_bytes, uint32_t timeout_ms) override {
+    PipeCallResult result;
+    {
+      const AllocationWorks works;
+      result = fake_.CallPipe(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms);
+    }
+    if (decided_ == Decided::kByTheLastCall && --calls_left_ == 0) allocation_fails = true;
+    return result;
+  }
+  ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
+                                  const std::u16string& current_directory, uint32_t creation_flags) override {
+    ProcessStartResult result;
+    {
+      const AllocationWorks works;
+      result = fake_.StartProcess(application_path, command_line, current_directory, creation_flags);
+    }
+    if (decided_ == Decided::kByTheStart) allocation_fails = true;
+    return result;
+  }
+  void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override {
+    const AllocationWorks works;
+    fake_.WaitForPipe(pipe_name, timeout_ms);
+  }
+  void Sleep(uint32_t milliseconds) override {
+    const AllocationWorks works;
+    fake_.Sleep(milliseconds);
+  }
+  void DebugOutput(const char16_t* text) override {
+    const AllocationWorks works;
+    fake_.DebugOutput(text);
+  }
+  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override {
+    const AllocationWorks works;
+    std::unique_ptr<SystemMutex> mutex = fake_.CreateNamedMutex(name);
+    if (!mutex) return nullptr;
+    return std::make_unique<WorkingMutex>(std::move(mutex));
+  }
+  std::u16string ModuleFileName() const override {
+    const AllocationWorks works;
+    return fake_.ModuleFileName();
+  }
+  bool Lookup(uint32_t code, std::u16string& message) const override {
+    const AllocationWorks works;
+    return fake_.Lookup(code, message);
+  }
+
+ private:
+  FakeClientPlatform& fake_;
+  Decided decided_;
+  int calls_left_;
+};
+
+struct DecidedCase {
+  const char* name;
+  std::vector<PipeOutcome> calls;
+  bool start_refused;
+  Decided decided;
+  int32_t result;
+};
+
+void PrintTo(const DecidedCase& row, std::ostream* os) { *os << row.name; }
+
+class DiagnosticWithoutMemory : public ClientTest, public ::testing::WithParamInterface<DecidedCase> {
+ protected:
+  void TearDown() override {
+    allocation_fails = false;
+    ClientTest::TearDown();
+  }
+};
+
+TEST_P(DiagnosticWithoutMemory, LeavesTheDecidedResult) {
+  const DecidedCase& row = GetParam();
+  SetCommandLine({u"/session_id:s1", u"/command:NO_OP"});
+  fake_.ScriptCalls(row.calls);
+  if (row.start_refused) fake_.ScriptStart(ProcessStartResult{false, kSystemErrorAccessDenied, 0});
+  FailingAfterDecision platform(fake_, row.decided, static_cast<int>(row.calls.size()));
+
+  // As the entry does: an exception that escapes the run ends it with -1.
+  int32_t result = -1;
+  try {
+    result = RunClient(platform);
+  } catch (const std::bad_alloc&) {
+  }
+  allocation_fails = false;
+
+  EXPECT_EQ(row.result, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, DiagnosticWithoutMemory,
+    ::testing::Values(
+        DecidedCase{"NegativeReply", {Reply(u"-13")}, false, Decided::kByTheLastCall, -13},
+        DecidedCase{
+            "NegativeReplyAfterTheStart", {NoServer(), Reply(u"-23")}, false, Decided::kByTheLastCall, -23},
+        DecidedCase{"BusyTwice", {PipeBusy(), PipeBusy()}, false, Decided::kByTheLastCall, -9},
+        DecidedCase{"StartRefused", {NoServer()}, true, Decided::kByTheStart, -10}),
+    CaseName());
+
+}  // namespace
