@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/win32/client/library_loading_win32.h"
 #include "platform/win32/wide_text.h"
 
 // Owns the loaded library (null when loading failed) and frees it once.
@@ -33,16 +34,12 @@ constexpr short kMessageAccepted = 1;
 
 using LogMessageFunction = short(WINAPI*)(const wchar_t* text);
 
-// A bare file name is looked up only beside the client and in the system
-// folder: never in the caller's current directory or along PATH, where
-// anyone who can write a file could have the client run it. A library that
-// cannot be loaded must not bring up the system's error box either.
+// A library that cannot be loaded must not bring up the system's error box.
 HMODULE LoadLoggingLibrary(const char16_t* file_name) {
   DWORD previous_mode = 0;
   const bool mode_set =
       SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
-  HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
-                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE library = LoadLibraryFromClientFolder(file_name);
   if (mode_set) SetThreadErrorMode(previous_mode, nullptr);
   return library;
 }

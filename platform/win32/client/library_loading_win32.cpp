@@ -1,0 +1,46 @@
+#include "platform/win32/client/library_loading_win32.h"
+
+#include <new>
+#include <string>
+
+#include "platform/win32/client/module_file_name_win32.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+bool IsBareFileName(const char16_t* name) {
+  if (name == nullptr || *name == u'\0') return false;
+  for (const char16_t* unit = name; *unit != u'\0'; ++unit) {
+    if (*unit == u'\\' || *unit == u'/' || *unit == u':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
+  if (!IsBareFileName(file_name)) return nullptr;
+  try {
+    std::u16string path = ReadModuleFileName(module);
+    const std::size_t folder_end = path.find_last_of(u"\\/");
+    if (folder_end == std::u16string::npos) return nullptr;
+    path.resize(folder_end + 1);
+    path += file_name;
+    return LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+HMODULE LoadLibraryFromClientFolder(const char16_t* file_name) {
+  if (!IsBareFileName(file_name)) return nullptr;
+  HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
+                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Windows 7 and Vista without the update that brought these search flags
+  // refuse them as an invalid parameter: there, the library is taken by its
+  // full path beside the executable.
+  if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    library = LoadLibraryBesideModule(nullptr, file_name);
+  }
+  return library;
+}

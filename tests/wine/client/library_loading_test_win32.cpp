@@ -1,0 +1,112 @@
+// How the client finds its logging library: by bare file name only, from its
+// own folder or the system's, and, where the system lacks the search flags
+// for that, by the full path beside the executable.
+#include "platform/win32/client/library_loading_win32.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fake_records.h"
+#include "platform/win32/client/module_file_name_win32.h"
+#include "wine_test_support_win32.h"
+
+namespace {
+
+constexpr wchar_t kTestLibrary[] = L"vq_fake_logger_accepts.dll";
+
+std::wstring FileNameOf(HMODULE module) {
+  const std::u16string name = ReadModuleFileName(module);
+  return std::wstring(name.begin(), name.end());
+}
+
+// Holds a library loaded by the test, freed at the end of the scope.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(HMODULE module) : module_(module) {}
+  ~LoadedLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+  HMODULE Get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+// Restores the current directory at the end of the scope.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::wstring& directory) {
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    previous_ = previous;
+    SetCurrentDirectoryW(directory.c_str());
+  }
+  ~CurrentDirectoryScope() { SetCurrentDirectoryW(previous_.c_str()); }
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  std::wstring previous_;
+};
+
+TEST(LibraryBesideModule, IsTakenByItsFullPathInTheModulesFolder) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kTestLibrary, L"vq_anchor.dll"));
+  ASSERT_TRUE(folder.CopyFromBuild(kTestLibrary, L"vq_wanted.dll"));
+  const LoadedLibrary anchor(LoadLibraryW(folder.File(L"vq_anchor.dll").c_str()));
+  ASSERT_NE(nullptr, anchor.Get());
+
+  const LoadedLibrary wanted(LoadLibraryBesideModule(anchor.Get(), u"vq_wanted.dll"));
+  ASSERT_NE(nullptr, wanted.Get());
+  EXPECT_EQ(0, _wcsicmp(folder.File(L"vq_wanted.dll").c_str(), FileNameOf(wanted.Get()).c_str()));
+}
+
+TEST(LibraryBesideModule, IsNotLookedForElsewhere) {
+  TempFolder beside;
+  TempFolder current;
+  ASSERT_TRUE(beside.CopyFromBuild(kTestLibrary, L"vq_anchor.dll"));
+  ASSERT_TRUE(current.CopyFromBuild(kTestLibrary, L"vq_only_in_the_current_directory.dll"));
+  const LoadedLibrary anchor(LoadLibraryW(beside.File(L"vq_anchor.dll").c_str()));
+  ASSERT_NE(nullptr, anchor.Get());
+  const CurrentDirectoryScope in_current(current.Path());
+
+  const LoadedLibrary found(LoadLibraryBesideModule(anchor.Get(), u"vq_only_in_the_current_directory.dll"));
+  EXPECT_EQ(nullptr, found.Get());
+}
+
+TEST(LibraryFromClientFolder, TakesSystemLibrariesButNotTheCurrentDirectorys) {
+  TempFolder current;
+  ASSERT_TRUE(current.CopyFromBuild(kTestLibrary, L"vq_only_in_the_current_directory.dll"));
+  const CurrentDirectoryScope in_current(current.Path());
+
+  const LoadedLibrary planted(LoadLibraryFromClientFolder(u"vq_only_in_the_current_directory.dll"));
+  EXPECT_EQ(nullptr, planted.Get());
+  EXPECT_TRUE(ReadLines(current.File(kLoggerLoadsFile)).empty());
+  const LoadedLibrary system(LoadLibraryFromClientFolder(u"kernel32.dll"));
+  EXPECT_NE(nullptr, system.Get());
+}
+
+TEST(LibraryLoading, RefusesAnythingButABareFileName) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kTestLibrary, L"vq_anchor.dll"));
+  const LoadedLibrary anchor(LoadLibraryW(folder.File(L"vq_anchor.dll").c_str()));
+  ASSERT_NE(nullptr, anchor.Get());
+  const std::u16string path(folder.Path().begin(), folder.Path().end());
+  const std::u16string kNames[] = {u"", path + u"vq_anchor.dll", u".\\vq_anchor.dll", u"./vq_anchor.dll",
+                                   u"C:vq_anchor.dll"};
+  for (const std::u16string& name : kNames) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    const LoadedLibrary beside(LoadLibraryBesideModule(anchor.Get(), name.c_str()));
+    EXPECT_EQ(nullptr, beside.Get());
+    const LoadedLibrary from_client_folder(LoadLibraryFromClientFolder(name.c_str()));
+    EXPECT_EQ(nullptr, from_client_folder.Get());
+  }
+  EXPECT_EQ(nullptr, LoadLibraryBesideModule(anchor.Get(), nullptr));
+  EXPECT_EQ(nullptr, LoadLibraryFromClientFolder(nullptr));
+}
+
+}  // namespace
