@@ -21,9 +21,12 @@ ProcessStartResult StartWin32Process(const std::u16string& application_path,
                       &created)) {
     return ProcessStartResult{false, GetLastError(), 0};
   }
-  const UniqueProcessInformation owned{UniqueHandle(created.hProcess), UniqueHandle(created.hThread),
-                                       created.dwProcessId};
+  UniqueProcessInformation owned{UniqueHandle(created.hProcess), UniqueHandle(created.hThread),
+                                 created.dwProcessId};
   DWORD exit_code = 0;
   GetExitCodeProcess(owned.process.Get(), &exit_code);
+  // The process handle first, then the thread's (as members, the thread's would go first).
+  owned.process.Reset();
+  owned.thread.Reset();
   return ProcessStartResult{true, 0, exit_code};
 }
