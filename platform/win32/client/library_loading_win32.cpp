@@ -38,8 +38,10 @@ HMODULE LoadLibraryFromClientFolder(const char16_t* file_name) {
                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Windows 7 and Vista without the update that brought these search flags
   // refuse them as an invalid parameter: there, the library is taken by its
-  // full path beside the executable.
+  // full path beside the executable, and the current directory is taken out
+  // of the search for its dependencies.
   if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+    SetDllDirectoryW(L"");
     library = LoadLibraryBesideModule(nullptr, file_name);
   }
   return library;
