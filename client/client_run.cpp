@@ -27,7 +27,10 @@ int32_t RunGuarded(ClientPlatform& platform, PipeTransactionReport& report) {
   if (guard_name.is_empty()) return kErrorUnclassified;
   CNamedMutex run_guard(guard_name, platform);
   CMutexLock lock(run_guard, kInfinite);
-  if (!lock.IsLocked()) return kErrorUnclassified;
+  if (!lock.IsLocked()) {
+    report.system_error = run_guard.FailureError();
+    return kErrorUnclassified;
+  }
   return RunPipeTransaction(platform, report);
 }
 

@@ -77,7 +77,10 @@ int32_t StartServerAndCallAgain(ClientPlatform& platform, const char16_t* pipe_n
 
 int32_t StartServerLocked(CNamedMutex& start_guard, ClientPlatform& platform, uint32_t* system_error) {
   CMutexLock lock(start_guard, kInfinite);
-  if (!lock.IsLocked()) return kErrorUnclassified;
+  if (!lock.IsLocked()) {
+    if (system_error != nullptr) *system_error = start_guard.FailureError();
+    return kErrorUnclassified;
+  }
   return StartServer(platform, system_error);
 }
 

@@ -25,6 +25,11 @@ class CNamedMutex {
   // Gives back ownership won by Lock. Returns false, changing nothing, when
   // this object does not own the mutex or the system refuses.
   bool Unlock();
+  // Why the latest Lock failed, as the system's error code: the refused
+  // creation's or the failed or timed-out wait's. 0 after a Lock that
+  // succeeded, and when no system call failed (the mutex could not be set up
+  // for want of memory).
+  uint32_t FailureError() const;
 
  private:
   std::unique_ptr<CNamedMutexImpl> impl_;

@@ -25,4 +25,8 @@ class MutexFactory {
   // empty text, never null), not owned, with an inheritable handle. Returns
   // nullptr when the system refuses.
   virtual std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) = 0;
+  // The system's error code that the latest failed call of this thread left
+  // (GetLastError), read at once after a creation or a wait that failed. A
+  // timed-out wait leaves one that says so.
+  virtual uint32_t LastSystemError() const = 0;
 };

@@ -61,6 +61,8 @@ class FakeSystemMutex : public SystemMutex {
                      (timeout_ms == kInfinite ? "" : " " + std::to_string(timeout_ms)));
     if (outcome == WaitOutcome::kSignaled || outcome == WaitOutcome::kAbandoned)
       ++platform_.ownership_[name_];
+    if (outcome == WaitOutcome::kFailed) platform_.last_error_ = script.error;
+    if (outcome == WaitOutcome::kTimeout) platform_.last_error_ = kSystemErrorTimeout;
     return outcome;
   }
 
@@ -115,6 +117,7 @@ std::unique_ptr<SystemMutex> FakeClientPlatform::CreateNamedMutex(const char16_t
   if (name == nullptr) Record("CreateMutex with a null name");
   if (mutex_scripts_[text].creation_fails) {
     Record("CreateMutex " + Narrow(text) + " refused");
+    last_error_ = mutex_scripts_[text].error;
     return nullptr;
   }
   Record("CreateMutex " + Narrow(text));

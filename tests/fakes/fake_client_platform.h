@@ -52,7 +52,12 @@ struct MutexScript {
   bool creation_fails = false;
   std::deque<WaitOutcome> waits;  // one per wait; kSignaled once they are used up
   bool release_fails = false;
+  // What LastSystemError() gives after a refused creation or a failed wait;
+  // after a timed-out wait it gives kSystemErrorTimeout, as the platform does.
+  uint32_t error = kSystemErrorAccessDenied;
 };
+
+inline constexpr uint32_t kSystemErrorTimeout = 1460;
 
 // A scripted ClientPlatform that records every call, in order, in Events():
 //   "CreateMutex <name>" / "CreateMutex <name> refused", "Wait <name> <outcome>",
@@ -111,6 +116,7 @@ class FakeClientPlatform : public ClientPlatform {
   ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
+  uint32_t LastSystemError() const override { return last_error_; }
 
  private:
   friend class FakeSystemMutex;
@@ -122,6 +128,7 @@ class FakeClientPlatform : public ClientPlatform {
   std::map<std::u16string, MutexScript> mutex_scripts_;
   std::map<std::u16string, int> ownership_;
   int open_mutexes_ = 0;
+  uint32_t last_error_ = 0;
   std::u16string module_file_name_;
   std::map<uint32_t, std::u16string> system_messages_;
   std::vector<RecordedPipeCall> pipe_calls_;

@@ -39,3 +39,5 @@ ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& appli
 void Win32ClientPlatform::DebugOutput(const char16_t* text) {
   if (text != nullptr) OutputDebugStringW(AsWide(text));
 }
+
+uint32_t Win32ClientPlatform::LastSystemError() const { return GetLastError(); }

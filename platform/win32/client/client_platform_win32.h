@@ -30,6 +30,7 @@ class Win32ClientPlatform final : public ClientPlatform {
   ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
+  uint32_t LastSystemError() const override;
 
  private:
   HINSTANCE instance_;

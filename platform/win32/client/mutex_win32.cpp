@@ -21,6 +21,8 @@ class Win32SystemMutex final : public SystemMutex {
       case WAIT_ABANDONED:
         return WaitOutcome::kAbandoned;
       case WAIT_TIMEOUT:
+        // A time-out leaves no error code of its own; this one describes it.
+        SetLastError(ERROR_TIMEOUT);
         return WaitOutcome::kTimeout;
       default:
         return WaitOutcome::kFailed;
@@ -43,6 +45,9 @@ std::unique_ptr<SystemMutex> CreateWin32NamedMutex(const char16_t* name) {
   // The name always reaches the system as a text, an empty one included.
   UniqueHandle handle(CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
   if (!handle) return nullptr;
-  // Without memory for the wrapper the handle is closed here, as if the system had refused.
-  return std::unique_ptr<SystemMutex>(new (std::nothrow) Win32SystemMutex(std::move(handle)));
+  // Without memory for the wrapper the handle is closed here, as if the system
+  // had refused, and the error code says why.
+  std::unique_ptr<SystemMutex> mutex(new (std::nothrow) Win32SystemMutex(std::move(handle)));
+  if (mutex == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return mutex;
 }

@@ -132,6 +132,7 @@ class FailingAfterDecision : public ClientPlatform {
     const AllocationWorks works;
     return fake_.ModuleFileName();
   }
+  uint32_t LastSystemError() const override { return fake_.LastSystemError(); }
   bool Lookup(uint32_t code, std::u16string& message) const override {
     const AllocationWorks works;
     return fake_.Lookup(code, message);

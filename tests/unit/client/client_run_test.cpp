@@ -89,6 +89,7 @@ struct GuardCase {
   const char* name;
   MutexScript guard;
   std::vector<std::string> events;
+  std::u16string diagnostic;  // the system's word on why the guard was not taken
 };
 
 void PrintTo(const GuardCase& row, std::ostream* os) { *os << row.name; }
@@ -99,20 +100,25 @@ TEST_P(RunGuardNotTaken, EndsWithMinusOneWithoutATransaction) {
   fake_.ScriptMutex(u"S1", GetParam().guard);
   EXPECT_EQ(-1, RunClient(fake_));
   EXPECT_EQ(GetParam().events, fake_.Events());
-  EXPECT_EQ(u"", RunDiagnosticText());
+  EXPECT_EQ(GetParam().diagnostic, RunDiagnosticText());
   ExpectOneFailureLine(u"vqPipeClient: own failure -1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, RunGuardNotTaken,
     ::testing::Values(
-        GuardCase{"NotCreated", MutexScript{true, {}, false}, {"CreateMutex S1 refused", "DebugOutput"}},
+        GuardCase{"NotCreated",
+                  MutexScript{true, {}, false, kSystemErrorAccessDenied},
+                  {"CreateMutex S1 refused", "SystemMessage 5", "DebugOutput"},
+                  u" Access denied. (5)"},
         GuardCase{"WaitFailed",
-                  MutexScript{false, {WaitOutcome::kFailed}, false},
-                  {"CreateMutex S1", "Wait S1 failed", "Close S1", "DebugOutput"}},
+                  MutexScript{false, {WaitOutcome::kFailed}, false, 6},
+                  {"CreateMutex S1", "Wait S1 failed", "Close S1", "SystemMessage 6", "DebugOutput"},
+                  u" LastError (6)"},
         GuardCase{"WaitTimedOut",
                   MutexScript{false, {WaitOutcome::kTimeout}, false},
-                  {"CreateMutex S1", "Wait S1 timeout", "Close S1", "DebugOutput"}}),
+                  {"CreateMutex S1", "Wait S1 timeout", "Close S1", "SystemMessage 1460", "DebugOutput"},
+                  u" LastError (1460)"}),
     CaseName());
 
 TEST_F(ClientRun, AbandonedRunGuardIsOwnedSoTheRequestIsMadeAndTheGuardGivenBack) {

@@ -376,6 +376,7 @@ TEST_F(Transaction, StartedServerGetsTheServerCommandLine) {
 struct GuardCase {
   const char* name;
   MutexScript guard;
+  uint32_t system_error;  // why the guard was not taken, as the system says
 };
 
 void PrintTo(const GuardCase& row, std::ostream* os) { *os << row.name; }
@@ -387,7 +388,7 @@ TEST_P(StartGuardNotTaken, CreatesNoProcess) {
   fake_.ScriptCalls({NoServer()});
   PipeTransactionReport report;
   EXPECT_EQ(-10, RunPipeTransaction(fake_, report));
-  EXPECT_EQ(0u, report.system_error);
+  EXPECT_EQ(GetParam().system_error, report.system_error);
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(1u, fake_.PipeCalls().size());
   EXPECT_TRUE(fake_.Sleeps().empty());
@@ -397,9 +398,10 @@ TEST_P(StartGuardNotTaken, CreatesNoProcess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, StartGuardNotTaken,
-    ::testing::Values(GuardCase{"NotCreated", MutexScript{true, {}, false}},
-                      GuardCase{"WaitFailed", MutexScript{false, {WaitOutcome::kFailed}, false}},
-                      GuardCase{"WaitTimedOut", MutexScript{false, {WaitOutcome::kTimeout}, false}}),
+    ::testing::Values(GuardCase{"NotCreated", MutexScript{true, {}, false, 6}, 6},
+                      GuardCase{"WaitFailed", MutexScript{false, {WaitOutcome::kFailed}, false, 87}, 87},
+                      GuardCase{"WaitTimedOut", MutexScript{false, {WaitOutcome::kTimeout}, false},
+                                kSystemErrorTimeout}),
     CaseName());
 
 TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {

@@ -22,9 +22,12 @@ class ScriptedMutexFactory : public MutexFactory {
     return std::make_unique<Mutex>(*this);
   }
 
+  uint32_t LastSystemError() const override { return last_error; }
+
   std::deque<WaitOutcome> waits;
   std::deque<bool> releases;
   bool refuse_creation = false;
+  uint32_t last_error = 0;  // what LastSystemError gives
   std::vector<std::u16string> calls;
 
  private:
@@ -124,16 +127,21 @@ class CNamedMutexWaitTest : public ::testing::TestWithParam<WaitOutcome> {};
 
 TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   ScriptedMutexFactory factory;
-  factory.waits = {GetParam()};
+  factory.waits = {GetParam(), WaitOutcome::kSignaled};
+  factory.last_error = 6;
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
     {
       CMutexLock lock(mutex, 1000);
       EXPECT_FALSE(lock.IsLocked());
+      EXPECT_EQ(6u, mutex.FailureError());
     }
     EXPECT_FALSE(mutex.Unlock());
+    // A Lock that succeeds forgets the failure before it.
+    EXPECT_TRUE(mutex.Lock(1000));
+    EXPECT_EQ(0u, mutex.FailureError());
   }
-  EXPECT_EQ((Calls{u"create M", u"wait 1000", u"close"}), factory.calls);
+  EXPECT_EQ((Calls{u"create M", u"wait 1000", u"wait 1000", u"release", u"close"}), factory.calls);
 }
 
 std::string OutcomeName(const ::testing::TestParamInfo<WaitOutcome>& param) {
@@ -146,9 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CNamedMutexWaitTest,
 TEST(CNamedMutex, FailedCreationLocksNothingWithoutWaiting) {
   ScriptedMutexFactory factory;
   factory.refuse_creation = true;
+  factory.last_error = 5;
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
+    // The code the refused creation left, even when the system has moved on since.
+    factory.last_error = 0;
     EXPECT_FALSE(mutex.Lock(kInfinite));
+    EXPECT_EQ(5u, mutex.FailureError());
     EXPECT_FALSE(mutex.Unlock());
     CMutexLock lock(mutex, kInfinite);
     EXPECT_FALSE(lock.IsLocked());
@@ -202,7 +214,10 @@ TEST(CNamedMutex, NameLostForWantOfMemoryCreatesNoMutex) {
     AllocationWatch allocations;
     allocations.FailAll();
     CNamedMutex mutex(name, factory);
+    factory.last_error = 5;
     EXPECT_FALSE(mutex.Lock(kInfinite));
+    // No system call failed; the system's latest code is not this failure's.
+    EXPECT_EQ(0u, mutex.FailureError());
   }
   EXPECT_TRUE(factory.calls.empty());
 }

@@ -133,17 +133,23 @@ TEST(ClientRunGuard, AbandonedByAKilledClientIsTakenOver) {
   ReleaseMutex(guard.Get());
 }
 
-// An event holding the session's name keeps the run guard from being created.
+// An event holding the session's name keeps the run guard from being created;
+// the log says so with the system's code for it.
 TEST(ClientRunGuard, CannotBeCreatedOverAnEventOfTheSameName) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
   ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_logger_accepts.dll", L"vqLogger.dll"));
   const std::wstring session = UniqueSession(L"EVENT");
   UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, session.c_str()));
   ASSERT_TRUE(event);
 
   EXPECT_EQ(kExitUnclassified, RunClient(folder, Arguments(session, L"NO_OP"), folder.Path()));
   EXPECT_FALSE(FileExists(folder.File(kServerStartsFile)));
+  const std::wstring logged = ReadWideText(folder.File(kLoggerTextsFile));
+  EXPECT_EQ(0u, logged.find(L"vqPipeClient: own failure -1: \" "))
+      << std::string(logged.begin(), logged.end());
+  EXPECT_NE(std::wstring::npos, logged.find(L" (6)\"")) << std::string(logged.begin(), logged.end());
 }
 
 }  // namespace
