@@ -73,21 +73,33 @@ bool TempFolder::WriteText(const std::wstring& name, const std::string& text) co
          written == text.size();
 }
 
-void EndProcessesIn(const std::wstring& folder) {
-  const std::wstring prefix = NormalisedPath(folder) + L"\\";
+std::vector<UniqueHandle> OpenRunningProcessesWhere(DWORD access,
+                                                    const std::function<bool(const std::wstring&)>& matches) {
+  std::vector<UniqueHandle> found;
   UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
+  if (!snapshot) return found;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
        more = Process32NextW(snapshot.Get(), &entry)) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
-                                     FALSE, entry.th32ProcessID));
+    UniqueHandle process(
+        OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process) continue;
+    // An ended process may still be listed while someone holds a handle to it.
+    if (WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
     wchar_t image[MAX_PATH * 4] = {};
     DWORD size = MAX_PATH * 4;
     if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size)) continue;
-    if (NormalisedPath(std::wstring(image, size)).rfind(prefix, 0) != 0) continue;
+    if (matches(NormalisedPath(std::wstring(image, size)))) found.push_back(std::move(process));
+  }
+  return found;
+}
+
+void EndProcessesIn(const std::wstring& folder) {
+  const std::wstring prefix = NormalisedPath(folder) + L"\\";
+  const std::vector<UniqueHandle> processes = OpenRunningProcessesWhere(
+      PROCESS_TERMINATE, [&](const std::wstring& image) { return image.rfind(prefix, 0) == 0; });
+  for (const UniqueHandle& process : processes) {
     TerminateProcess(process.Get(), 1);
     WaitForSingleObject(process.Get(), kEndWaitMs);
   }

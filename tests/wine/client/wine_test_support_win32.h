@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class TempFolder {
 // with a trailing backslash, compared without regard to case) and waits for
 // each to end.
 void EndProcessesIn(const std::wstring& folder);
+
+// Opens, with access (PROCESS_QUERY_LIMITED_INFORMATION and SYNCHRONIZE
+// included), every process still running whose normalised image path
+// satisfies matches.
+std::vector<UniqueHandle> OpenRunningProcessesWhere(DWORD access,
+                                                    const std::function<bool(const std::wstring&)>& matches);
 
 struct StartedProcess {
   UniqueProcessInformation info;

@@ -1,7 +1,5 @@
 #include "stress_support_win32.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -9,26 +7,11 @@
 
 namespace {
 
-constexpr DWORD kImageUnits = MAX_PATH * 4;
-
-// The running processes whose normalised image path satisfies matches.
+// The ids of the running processes whose normalised image path satisfies matches.
 std::vector<DWORD> RunningProcessesWhere(const std::function<bool(const std::wstring&)>& matches) {
   std::vector<DWORD> found;
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return found;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
-       more = Process32NextW(snapshot.Get(), &entry)) {
-    UniqueHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (!process) continue;
-    // An ended process may still be listed while someone holds a handle to it.
-    if (WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
-    wchar_t image[kImageUnits] = {};
-    DWORD size = kImageUnits;
-    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size)) continue;
-    if (matches(NormalisedPath(std::wstring(image, size)))) found.push_back(entry.th32ProcessID);
+  for (const UniqueHandle& process : OpenRunningProcessesWhere(0, matches)) {
+    found.push_back(GetProcessId(process.Get()));
   }
   return found;
 }
