@@ -1,0 +1,19 @@
+#include "server/reply.h"
+
+#include "options/decimal_text.h"
+#include "options/option_lookup.h"
+
+std::u16string ReplyMessage(int32_t code) {
+  std::u16string reply;
+  AppendDecimal(reply, code);
+  reply.push_back(u'\0');
+  return reply;
+}
+
+bool BeginsWithDecimalNumber(std::u16string_view reply) {
+  // The client's own conversion decides what counts as white space and sign.
+  const std::u16string terminated(reply);
+  const char16_t* end = nullptr;
+  ConvertDecimal(terminated.c_str(), &end);
+  return end != terminated.c_str();
+}
