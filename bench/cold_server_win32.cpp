@@ -8,11 +8,9 @@
 
 #include <string>
 
-#include "options/command_line.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
 #include "options/option_store.h"
-#include "reference/server/pipe_server_win32.h"
+#include "platform/win32/server/session_server_win32.h"
 #include "reference/server/server_reply.h"
 
 #ifndef BENCH_PIPE_DELAY_MS
@@ -24,12 +22,20 @@ namespace {
 // A server left behind by an aborted run goes away by itself soon.
 constexpr DWORD kIdleMs = 10000;
 
-class FirstReplyEnds : public PipeRequestHandler {
+class FirstReplyEnds : public RequestHandler {
  public:
-  PipeReply Answer(const unsigned char* bytes, std::size_t size) override {
-    const ServerAnswer answer = AnswerRequest(bytes, size, GetCurrentProcessId());
-    return {ReplyText(answer.code), true};
+  explicit FirstReplyEnds(SessionServer& server) : server_(server) {}
+  int32_t Handle(const Request& request) override {
+    server_.Stop();
+    return AnswerRequest(request, GetCurrentProcessId()).code;
   }
+  int32_t Refuse(const Request&, const ReadOutcome&) override {
+    server_.Stop();
+    return kReplyUnreadableRequest;
+  }
+
+ private:
+  SessionServer& server_;
 };
 
 // Best effort: without the file the driver only lacks that one figure.
@@ -58,12 +64,14 @@ OptionStore& ProcessOptionStore() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (BENCH_PIPE_DELAY_MS > 0) Sleep(BENCH_PIPE_DELAY_MS);
-  ParseCommandLine();
-  std::u16string session;
-  GetSessionId(session);
+  ServerOptions options;
+  ReadProcessCommandLine(options);
+  const std::u16string* found = FindServerOption(options, kSessionIdKeyword);
+  const std::u16string session = found != nullptr ? *found : std::u16string();
   RecordPipeCreation(session);
-  FirstReplyEnds handler;
-  PipeServerSettings settings;
+  SessionServerSettings settings;
   settings.idle_ms = kIdleMs;
-  return ServeNamedPipe(kPipeNamePrefix + session, handler, settings) ? 0 : 1;
+  SessionServer server(settings);
+  FirstReplyEnds handler(server);
+  return server.Serve(session, handler) == 0 ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 // contract asks of the product's server, so that the client can be tried and
 // tested without the product.
 //
-// Command line: quoted option tokens, as the client starts it; only
-// /SESSION_ID: is used. It serves "\\.\pipe\" + the session value upper-cased.
+// Built on the server kit. Command line: quoted option tokens, as the client
+// starts it (anything else names no session); only /SESSION_ID: is used. It
+// serves "\\.\pipe\" + the session value upper-cased.
 //
 // Replies (decimal UTF-16 text), by the request's /COMMAND: value:
 //   NO_OP           0
@@ -12,8 +13,8 @@
 //   a product command word (EXECUTE, SAVE_BOOKMARK, ...)   -26 "Function in module not found"
 //   any other word                                         -23 "Unknown start mode"
 //   no /COMMAND: token                                     -2  "Fatal error"
-//   a message that is no zero-terminated UTF-16 text, or longer than 67062 bytes
-//                                                          -12 "Failed to read pipe"
+//   a message that is no zero-terminated UTF-16 text of quoted option tokens,
+//   or longer than 67062 bytes                             -12 "Failed to read pipe"
 //
 // Exit codes: 0 after EXIT or kIdleMs without a client; -7 ("Pipe name empty")
 // when the session value is missing or would leave the pipe namespace (empty,
@@ -24,45 +25,49 @@
 
 #include <string>
 
-#include "client/pipe_names.h"
-#include "errors/pipe_error.h"
-#include "options/command_line.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
 #include "options/option_store.h"
-#include "platform/win32/wide_text.h"
-#include "reference/server/pipe_server_win32.h"
+#include "platform/win32/server/session_server_win32.h"
 #include "reference/server/server_reply.h"
 
 namespace {
 
 // A server that nobody has called for this long ends by itself.
-constexpr DWORD kIdleMs = 60000;
+constexpr uint32_t kIdleMs = 60000;
 
-class ReferenceHandler : public PipeRequestHandler {
+class ReferenceHandler : public RequestHandler {
  public:
-  PipeReply Answer(const unsigned char* bytes, std::size_t size) override {
-    const ServerAnswer answer = AnswerRequest(bytes, size, GetCurrentProcessId());
-    return {ReplyText(answer.code), answer.ends_server};
+  explicit ReferenceHandler(SessionServer& server) : server_(server) {}
+
+  int32_t Handle(const Request& request) override {
+    const ServerAnswer answer = AnswerRequest(request, GetCurrentProcessId());
+    // The reply to EXIT is still delivered: Stop lets the instance finish.
+    if (answer.ends_server) server_.Stop();
+    return answer.code;
   }
+
+ private:
+  SessionServer& server_;
 };
 
 }  // namespace
 
+// The kit's session rule refers to the core's process-wide store, which
+// every program of the core defines.
 OptionStore& ProcessOptionStore() {
   static OptionStore store;
   return store;
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ParseCommandLine();
-  std::u16string session;
-  GetSessionId(session);
-  if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
+  // A command line that is not the client's quoted tokens names no session.
+  ServerOptions options;
+  ReadProcessCommandLine(options);
+  const std::u16string* session = FindServerOption(options, kSessionIdKeyword);
 
-  ReferenceHandler handler;
-  PipeServerSettings settings;
+  SessionServerSettings settings;
   settings.idle_ms = kIdleMs;
-  const bool served = ServeNamedPipe(kPipeNamePrefix + session, handler, settings);
-  return served ? kResultNoError : kErrorFailedToConnectToPipe;
+  SessionServer server(settings);
+  ReferenceHandler handler(server);
+  return server.Serve(session != nullptr ? *session : std::u16string(), handler);
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// What the reference server answers to one request message. Kept apart from
-// the pipe so that the answer depends on the message's bytes alone.
+#include "server/request.h"
+
+// What the reference server answers to one request. Kept apart from the pipe
+// so that the answer depends on the request alone.
 
 // The reply codes of the reference server. They come from the shared table of
 // error codes, chosen so that the table's text is true of the situation.
@@ -20,12 +22,8 @@ struct ServerAnswer {
   bool ends_server = false;
 };
 
-// The answer to a request message of size bytes: the request text is the
-// UTF-16 text up to its first zero unit, made of quoted option tokens.
-// NO_OP gives 0, GET_PROCESS_ID gives process_id, EXIT gives 0 and ends the
-// server; every other request gets one of the negative codes above. A message
-// of an odd size or without a terminating zero gives kReplyUnreadableRequest.
-ServerAnswer AnswerRequest(const unsigned char* bytes, std::size_t size, uint32_t process_id);
-
-// The reply message's text: the code in decimal followed by its terminating zero.
-std::u16string ReplyText(int32_t code);
+// The answer to a request (the kit has read it): NO_OP gives 0,
+// GET_PROCESS_ID gives process_id, EXIT gives 0 and ends the server; every
+// other request gets one of the negative codes above. A message that is no
+// request gets kReplyUnreadableRequest from the kit's default refusal.
+ServerAnswer AnswerRequest(const Request& request, uint32_t process_id);

@@ -11,14 +11,10 @@
 #include <string>
 
 #include "fake_records.h"
-#include "options/command_line.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
 #include "options/option_store.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/server/session_server_win32.h"
 #include "record_file_win32.h"
-#include "reference/server/pipe_server_win32.h"
-#include "reference/server/server_reply.h"
 
 #ifndef FAKE_PIPE_DELAY_MS
 #error "FAKE_PIPE_DELAY_MS selects the behaviour"
@@ -58,18 +54,20 @@ void RecordStart(const std::wstring& directory) {
   WriteText(directory + kServerModuleFile, module);
 }
 
-class RecordingHandler : public PipeRequestHandler {
+// Records and answers every message alike, whether or not it reads as a request.
+class RecordingHandler : public RequestHandler {
  public:
   explicit RecordingHandler(std::wstring directory) : directory_(std::move(directory)) {}
 
-  PipeReply Answer(const unsigned char* bytes, std::size_t size) override {
+  int32_t Handle(const Request& request) override {
     const unsigned long long begin = Ticks();
-    WriteWholeFile(directory_ + kServerRequestFile, bytes, static_cast<DWORD>(size));
+    WriteWholeFile(directory_ + kServerRequestFile, request.message, static_cast<DWORD>(request.message_size));
     if (FAKE_HOLD_MS > 0) Sleep(FAKE_HOLD_MS);
     const std::string line = std::to_string(begin) + " " + std::to_string(Ticks()) + "\r\n";
     AppendToFile(directory_ + kServerTransactionsFile, line.data(), static_cast<DWORD>(line.size()));
-    return {ReplyText(kFakeServerReply), false};
+    return kFakeServerReply;
   }
+  int32_t Refuse(const Request& request, const ReadOutcome&) override { return Handle(request); }
 
  private:
   std::wstring directory_;
@@ -92,11 +90,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (FAKE_PIPE_DELAY_MS > 0) Sleep(FAKE_PIPE_DELAY_MS);
 
-  ParseCommandLine();
-  std::u16string session;
-  GetSessionId(session);
+  ServerOptions options;
+  ReadProcessCommandLine(options);
+  const std::u16string* session = FindServerOption(options, kSessionIdKeyword);
   RecordingHandler handler(directory);
-  PipeServerSettings settings;
+  SessionServerSettings settings;
   settings.idle_ms = kIdleMs;
-  return ServeNamedPipe(kPipeNamePrefix + session, handler, settings) ? 0 : 1;
+  SessionServer server(settings);
+  return server.Serve(session != nullptr ? *session : std::u16string(), handler) == 0 ? 0 : 1;
 }

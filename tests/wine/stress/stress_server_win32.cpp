@@ -8,12 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "options/command_line.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
 #include "options/option_store.h"
+#include "platform/win32/server/session_server_win32.h"
 #include "record_file_win32.h"
-#include "reference/server/pipe_server_win32.h"
 #include "reference/server/server_reply.h"
 #include "stress_records.h"
 
@@ -43,14 +41,14 @@ std::wstring OwnRecordFile(const std::wstring& directory, const wchar_t* prefix)
   return directory + prefix + std::to_wstring(GetCurrentProcessId()) + kStressRecordSuffix;
 }
 
-class RecordingReferenceHandler : public PipeRequestHandler {
+class RecordingReferenceHandler : public RequestHandler {
  public:
-  RecordingReferenceHandler(std::wstring record_file, std::string prefix)
-      : record_file_(std::move(record_file)), prefix_(std::move(prefix)) {}
+  RecordingReferenceHandler(SessionServer& server, std::wstring record_file, std::string prefix)
+      : server_(server), record_file_(std::move(record_file)), prefix_(std::move(prefix)) {}
 
-  PipeReply Answer(const unsigned char* bytes, std::size_t size) override {
+  int32_t Handle(const Request& request) override {
     const unsigned long long begin = Ticks();
-    const ServerAnswer answer = AnswerRequest(bytes, size, GetCurrentProcessId());
+    const ServerAnswer answer = AnswerRequest(request, GetCurrentProcessId());
     Sleep(kStressHoldMs);
     const std::string line = prefix_ + " " + std::to_string(begin) + " " + std::to_string(Ticks());
     {
@@ -58,10 +56,12 @@ class RecordingReferenceHandler : public PipeRequestHandler {
       const std::lock_guard<std::mutex> lock(record_lock_);
       AppendLine(record_file_, line);
     }
-    return {ReplyText(answer.code), answer.ends_server};
+    if (answer.ends_server) server_.Stop();
+    return answer.code;
   }
 
  private:
+  SessionServer& server_;
   std::wstring record_file_;
   std::string prefix_;  // "<session> <pid>"
   std::mutex record_lock_;
@@ -76,14 +76,16 @@ OptionStore& ProcessOptionStore() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);
-  ParseCommandLine();
-  std::u16string session;
-  GetSessionId(session);
+  ServerOptions options;
+  ReadProcessCommandLine(options);
+  const std::u16string* found = FindServerOption(options, kSessionIdKeyword);
+  const std::u16string session = found != nullptr ? *found : std::u16string();
   AppendLine(OwnRecordFile(directory, kStressStartFilePrefix), Narrow(session));
 
-  RecordingReferenceHandler handler(OwnRecordFile(directory, kStressTransactionsFilePrefix),
-                                    Narrow(session) + " " + std::to_string(GetCurrentProcessId()));
-  PipeServerSettings settings;
+  SessionServerSettings settings;
   settings.idle_ms = kIdleMs;
-  return ServeNamedPipe(kPipeNamePrefix + session, handler, settings) ? 0 : 1;
+  SessionServer server(settings);
+  RecordingReferenceHandler handler(server, OwnRecordFile(directory, kStressTransactionsFilePrefix),
+                                    Narrow(session) + " " + std::to_string(GetCurrentProcessId()));
+  return server.Serve(session, handler) == 0 ? 0 : 1;
 }

@@ -1,20 +1,27 @@
-#include "reference/server/pipe_server_win32.h"
+#include "platform/win32/server/session_server_win32.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
+#include <string>
 #include <vector>
 
+#include "client/pipe_names.h"
+#include "client/request_message.h"
+#include "errors/pipe_error.h"
+#include "options/keywords.h"
+#include "platform/win32/server/pipe_security_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "server/reply.h"
 
 namespace {
 
 constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
-constexpr DWORD kPipeMode =
-    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+constexpr DWORD kPipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // How often the idle time is looked at.
-constexpr DWORD kIdleCheckMs = 250;
+constexpr DWORD kIdleCheckMs = 50;
 // After the end has been decided, how long the instances get to finish the
 // client each may still be serving (their own waits are bounded anyway).
 constexpr DWORD kWorkerFinishMs = 20000;
@@ -22,10 +29,10 @@ constexpr DWORD kWorkerFinishMs = 20000;
 constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
 
 struct ServerState {
-  PipeRequestHandler* handler = nullptr;
-  PipeServerSettings settings;
-  UniqueHandle end_requested;  // set by a reply that ends the server
-  UniqueHandle stop;           // set by the main thread: instances stop accepting clients
+  RequestHandler* handler = nullptr;
+  SessionServerSettings settings;
+  HANDLE stop_requested = nullptr;  // SessionServer::Stop: end once the clients being served have their replies
+  UniqueHandle stop;                // set by the serving thread: instances stop accepting clients
   std::atomic<int> busy{0};
   std::atomic<ULONGLONG> last_activity{0};
 };
@@ -42,9 +49,10 @@ struct Server {
   std::vector<UniqueHandle> threads;
 };
 
-HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, unsigned instances) {
+HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, unsigned instances,
+                      OwnUserPipeSecurity& security) {
   return CreateNamedPipeW(AsWide(pipe_name.c_str()), kPipeOpenMode | extra_open_mode, kPipeMode, instances,
-                          kPipeMessageBytes, kPipeMessageBytes, 0, nullptr);
+                          kMessageBytes, kMessageBytes, 0, security.Attributes());
 }
 
 // Completes an overlapped operation that has just been started (started is
@@ -82,7 +90,7 @@ OVERLAPPED FreshOverlapped(const Instance& instance) {
 bool ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms, DWORD* bytes,
                  DWORD* error) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
-  const BOOL started = ReadFile(instance.pipe.Get(), buffer, kPipeMessageBytes, nullptr, &overlapped);
+  const BOOL started = ReadFile(instance.pipe.Get(), buffer, kMessageBytes, nullptr, &overlapped);
   return FinishIo(instance, overlapped, started, timeout_ms, bytes, error);
 }
 
@@ -113,60 +121,80 @@ Connection WaitForClient(const Instance& instance) {
                                                                               : Connection::kFailed;
 }
 
+// The handler's reply to the message, which is read first; an exception
+// becomes the table's code for it.
+int32_t Answer(RequestHandler& handler, Request& request, const ReadOutcome& message_outcome) {
+  try {
+    if (!message_outcome.Ok()) return handler.Refuse(request, message_outcome);
+    const ReadOutcome outcome =
+        ReadRequestMessage(request.message, request.message_size, request.text, request.options);
+    return outcome.Ok() ? handler.Handle(request) : handler.Refuse(request, outcome);
+  } catch (...) {
+    return kErrorUncaughtException;
+  }
+}
+
 // Serves one connected client: its request, the reply, and the wait for the
-// client to close. Returns true when the reply ends the server.
-bool ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
-  const PipeServerSettings& settings = instance.state->settings;
+// client to close.
+void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
+  const SessionServerSettings& settings = instance.state->settings;
   DWORD size = 0;
   DWORD error = ERROR_SUCCESS;
-  PipeReply reply;
+  Request request;
+  ReadOutcome message_outcome;
   if (ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error)) {
-    reply = instance.state->handler->Answer(buffer.data(), size);
+    request.message = buffer.data();
+    request.message_size = size;
   } else if (error == ERROR_MORE_DATA) {
     // Longer than any request may be: read it to its end, then say so.
+    std::size_t total = size;
     while (!ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error) &&
            error == ERROR_MORE_DATA) {
+      total += size;
     }
-    if (error != ERROR_SUCCESS) return false;
-    reply = instance.state->handler->Answer(nullptr, 0);
+    if (error != ERROR_SUCCESS) return;
+    message_outcome = {RequestFault::kTooLong, total + size};
   } else {
-    return false;  // no request came, or the client has gone: nobody to answer
+    return;  // no request came, or the client has gone: nobody to answer
+  }
+  ULONG client_process_id = 0;
+  if (GetNamedPipeClientProcessId(instance.pipe.Get(), &client_process_id)) {
+    request.client_process_id = client_process_id;
   }
 
+  const std::u16string reply = ReplyMessage(Answer(*instance.state->handler, request, message_outcome));
   OVERLAPPED overlapped = FreshOverlapped(instance);
-  const DWORD reply_bytes = static_cast<DWORD>(reply.text.size() * sizeof(char16_t));
-  const BOOL written = WriteFile(instance.pipe.Get(), reply.text.data(), reply_bytes, nullptr, &overlapped);
-  if (!FinishIo(instance, overlapped, written, settings.reply_delivery_ms, &size, &error)) return false;
+  const auto reply_bytes = static_cast<DWORD>(reply.size() * sizeof(char16_t));
+  const BOOL written = WriteFile(instance.pipe.Get(), reply.data(), reply_bytes, nullptr, &overlapped);
+  if (!FinishIo(instance, overlapped, written, settings.reply_delivery_ms, &size, &error)) return;
 
   // Disconnecting discards a reply that has not been read yet, so wait until
   // the client closes its end (the read then fails with a broken pipe).
   ReadMessage(instance, buffer.data(), settings.reply_delivery_ms, &size, &error);
-  return reply.ends_server;
 }
 
 DWORD WINAPI ServeInstance(void* parameter) {
   Instance& instance = *static_cast<Instance*>(parameter);
   ServerState& state = *instance.state;
-  std::vector<unsigned char> buffer(kPipeMessageBytes);
+  std::vector<unsigned char> buffer(kMessageBytes);
   for (;;) {
     const Connection connection = WaitForClient(instance);
     if (connection != Connection::kClient) return 0;
     ++state.busy;
-    const bool ends_server = ServeClient(instance, buffer);
+    ServeClient(instance, buffer);
     DisconnectNamedPipe(instance.pipe.Get());
     state.last_activity = GetTickCount64();
     --state.busy;
-    if (ends_server) SetEvent(state.end_requested.Get());
     if (WaitForSingleObject(state.stop.Get(), 0) == WAIT_OBJECT_0) return 0;
   }
 }
 
-// Waits until a reply ends the server, the idle time has passed or every
-// instance has failed. Returns false in the last case: the server can serve
-// no one any more, which is no normal end.
+// Waits until Stop, the idle time or the failure of every instance. Returns
+// false in the last case: the server can serve no one any more, which is no
+// normal end.
 bool WaitForEnd(ServerState& state, const std::vector<UniqueHandle>& threads) {
   for (;;) {
-    if (WaitForSingleObject(state.end_requested.Get(), kIdleCheckMs) == WAIT_OBJECT_0) return true;
+    if (WaitForSingleObject(state.stop_requested, kIdleCheckMs) == WAIT_OBJECT_0) return true;
     const bool idle = state.busy == 0 && GetTickCount64() - state.last_activity >= state.settings.idle_ms;
     if (idle) return true;
     bool any_running = false;
@@ -179,29 +207,47 @@ bool WaitForEnd(ServerState& state, const std::vector<UniqueHandle>& threads) {
 
 }  // namespace
 
-bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler,
-                    const PipeServerSettings& settings) {
-  const unsigned count = settings.instances == 0 ? 1 : std::min(settings.instances, kMaxInstances);
+int32_t RequestHandler::Refuse(const Request&, const ReadOutcome&) { return kErrorFailedToReadPipe; }
+
+struct SessionServer::Control {
+  UniqueHandle stop_requested{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+SessionServer::SessionServer(const SessionServerSettings& settings)
+    : control_(std::make_unique<Control>()), settings_(settings) {}
+
+SessionServer::~SessionServer() = default;
+
+void SessionServer::Stop() { SetEvent(control_->stop_requested.Get()); }
+
+int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handler) {
+  if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
+  if (!control_->stop_requested) return kErrorFailedToConnectToPipe;
+  const std::u16string pipe_name = kPipeNamePrefix + std::u16string(session);
+  const unsigned count = std::clamp(settings_.instances, 1u, kMaxInstances);
+  // Without the descriptor the pipe would be open to every local user.
+  OwnUserPipeSecurity security;
+  if (!security.Build()) return kErrorFailedToConnectToPipe;
   // Only the first instance may create the pipe: a second server of the
   // session, or anyone who created the name before us, makes this fail.
-  UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count));
-  if (!first) return false;
+  UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count, security));
+  if (!first) return kErrorFailedToConnectToPipe;
 
   // Kept on the heap: should an instance thread outlive the final wait, it
   // must not find its state gone while the process ends.
   auto server = std::make_unique<Server>();
   ServerState& state = server->state;
   state.handler = &handler;
-  state.settings = settings;
-  state.end_requested = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  state.settings = settings_;
+  state.stop_requested = control_->stop_requested.Get();
   state.stop = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   state.last_activity = GetTickCount64();
-  if (!state.end_requested || !state.stop) return false;
+  if (!state.stop) return kErrorFailedToConnectToPipe;
 
   server->instances.resize(count);
   server->instances[0].pipe = std::move(first);
   for (unsigned i = 1; i < count; ++i) {
-    server->instances[i].pipe = UniqueHandle(CreateInstance(pipe_name, 0, count));
+    server->instances[i].pipe = UniqueHandle(CreateInstance(pipe_name, 0, count, security));
   }
   for (Instance& instance : server->instances) {
     if (!instance.pipe) continue;
@@ -211,7 +257,7 @@ bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler
     UniqueHandle thread(CreateThread(nullptr, 0, &ServeInstance, &instance, 0, nullptr));
     if (thread) server->threads.push_back(std::move(thread));
   }
-  if (server->threads.empty()) return false;
+  if (server->threads.empty()) return kErrorFailedToConnectToPipe;
 
   const bool ended_normally = WaitForEnd(state, server->threads);
   SetEvent(state.stop.Get());
@@ -223,5 +269,11 @@ bool ServeNamedPipe(const std::u16string& pipe_name, PipeRequestHandler& handler
       WAIT_OBJECT_0) {
     static_cast<void>(server.release());  // still in use; the process is about to end
   }
-  return ended_normally;
+  return ended_normally ? kResultNoError : kErrorFailedToConnectToPipe;
+}
+
+ReadOutcome ReadProcessCommandLine(ServerOptions& options) {
+  const wchar_t* command_line = GetCommandLineW();
+  if (command_line == nullptr) return ReadQuotedOptions(std::u16string_view(), options);
+  return ReadQuotedOptions(AsUtf16(command_line), options);
 }
