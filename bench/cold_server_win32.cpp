@@ -9,7 +9,6 @@
 #include <string>
 
 #include "options/keywords.h"
-#include "options/option_store.h"
 #include "platform/win32/server/session_server_win32.h"
 #include "reference/server/server_reply.h"
 
@@ -56,11 +55,6 @@ void RecordPipeCreation(const std::u16string& session) {
 }
 
 }  // namespace
-
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (BENCH_PIPE_DELAY_MS > 0) Sleep(BENCH_PIPE_DELAY_MS);

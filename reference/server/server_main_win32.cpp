@@ -26,7 +26,6 @@
 #include <string>
 
 #include "options/keywords.h"
-#include "options/option_store.h"
 #include "platform/win32/server/session_server_win32.h"
 #include "reference/server/server_reply.h"
 
@@ -51,13 +50,6 @@ class ReferenceHandler : public RequestHandler {
 };
 
 }  // namespace
-
-// The kit's session rule refers to the core's process-wide store, which
-// every program of the core defines.
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // A command line that is not the client's quoted tokens names no session.

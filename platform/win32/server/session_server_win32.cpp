@@ -19,7 +19,8 @@
 namespace {
 
 constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
-constexpr DWORD kPipeMode = PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+constexpr DWORD kPipeMode =
+    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // How often the idle time is looked at.
 constexpr DWORD kIdleCheckMs = 50;
 // After the end has been decided, how long the instances get to finish the
@@ -31,8 +32,9 @@ constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
 struct ServerState {
   RequestHandler* handler = nullptr;
   SessionServerSettings settings;
-  HANDLE stop_requested = nullptr;  // SessionServer::Stop: end once the clients being served have their replies
-  UniqueHandle stop;                // set by the serving thread: instances stop accepting clients
+  HANDLE stop_requested =
+      nullptr;        // SessionServer::Stop: end once the clients being served have their replies
+  UniqueHandle stop;  // set by the serving thread: instances stop accepting clients
   std::atomic<int> busy{0};
   std::atomic<ULONGLONG> last_activity{0};
 };

@@ -12,7 +12,6 @@
 
 #include "fake_records.h"
 #include "options/keywords.h"
-#include "options/option_store.h"
 #include "platform/win32/server/session_server_win32.h"
 #include "record_file_win32.h"
 
@@ -61,7 +60,8 @@ class RecordingHandler : public RequestHandler {
 
   int32_t Handle(const Request& request) override {
     const unsigned long long begin = Ticks();
-    WriteWholeFile(directory_ + kServerRequestFile, request.message, static_cast<DWORD>(request.message_size));
+    WriteWholeFile(directory_ + kServerRequestFile, request.message,
+                   static_cast<DWORD>(request.message_size));
     if (FAKE_HOLD_MS > 0) Sleep(FAKE_HOLD_MS);
     const std::string line = std::to_string(begin) + " " + std::to_string(Ticks()) + "\r\n";
     AppendToFile(directory_ + kServerTransactionsFile, line.data(), static_cast<DWORD>(line.size()));
@@ -74,11 +74,6 @@ class RecordingHandler : public RequestHandler {
 };
 
 }  // namespace
-
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "options/keywords.h"
-#include "options/option_store.h"
 #include "platform/win32/server/session_server_win32.h"
 #include "record_file_win32.h"
 #include "reference/server/server_reply.h"
@@ -68,11 +67,6 @@ class RecordingReferenceHandler : public RequestHandler {
 };
 
 }  // namespace
-
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);

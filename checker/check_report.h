@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The checker's report: one line per check, as it is decided, and a summary.
+// A passing line says what was seen, a failing one what the contract expects
+// and what came instead.
+class CheckReport {
+ public:
+  using Printer = std::function<void(const std::string& line)>;
+  explicit CheckReport(Printer print) : print_(std::move(print)) {}
+
+  // "ok    <rule>: <seen>"
+  void Pass(const std::string& rule, const std::string& seen);
+  // "FAIL  <rule>: expected <expected>; came: <came>"
+  void Fail(const std::string& rule, const std::string& expected, const std::string& came);
+
+  int Checks() const { return passed_ + failed_; }
+  int Failed() const { return failed_; }
+  // "vqServerCheck: <n> checks, <p> passed, <f> failed" (or "all passed").
+  std::string Summary() const;
+  // 0 only when every check passed and there was at least one.
+  int ExitCode() const { return failed_ == 0 && passed_ > 0 ? 0 : 1; }
+
+ private:
+  Printer print_;
+  int passed_ = 0;
+  int failed_ = 0;
+};
+
+// What the checker was asked to do.
+struct CheckerArguments {
+  // The folder of the server to check; empty: the checker's own folder.
+  std::u16string folder;
+  // Fail, not only report, when the server does not end after EXIT and
+  // after the idle wait.
+  bool expect_exit = false;
+  // How long to wait, without a client, for the server to end by itself.
+  unsigned idle_wait_ms = 5000;
+  // How long to wait for each reply.
+  unsigned reply_wait_ms = 10000;
+  bool help = false;
+};
+
+// The usage text.
+std::string CheckerUsage();
+
+// Reads the arguments after the program's name. False, with error saying
+// which argument is wrong, for an unknown option, a missing or bad number or
+// a second folder.
+bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, CheckerArguments& parsed,
+                           std::string& error);

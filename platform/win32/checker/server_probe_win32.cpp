@@ -1,0 +1,228 @@
+#include "platform/win32/checker/server_probe_win32.h"
+
+#include <algorithm>
+
+#include "client/request_message.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+constexpr wchar_t kServerName[] = L"vqPipeServer.exe";
+constexpr int kClientCalls = 20;
+constexpr DWORD kFirstPauseMs = 16;
+constexpr DWORD kLastDoubledPauseMs = 500;
+constexpr DWORD kLatePollMs = 100;
+// The client's 20 pauses after a start: 16 + 32 + ... + 256 + 15 x 512.
+constexpr DWORD kSchedulePausesMs = 8176;
+// How long an exchange waits for a free instance, and for its write.
+constexpr DWORD kBusyWaitMs = 2000;
+constexpr int kBusyAttempts = 3;
+constexpr DWORD kWriteWaitMs = 5000;
+constexpr DWORD kEndWaitMs = 5000;
+
+// Waits for an overlapped operation that started with started; false with
+// *error on failure or after timeout_ms (the operation is then cancelled).
+bool Finish(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, DWORD timeout_ms, DWORD* bytes, DWORD* error) {
+  *bytes = 0;
+  *error = ERROR_SUCCESS;
+  if (!started && GetLastError() != ERROR_IO_PENDING) {
+    *error = GetLastError();
+    return false;
+  }
+  if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
+    CancelIo(pipe);
+    GetOverlappedResult(pipe, &overlapped, bytes, TRUE);
+    *error = WAIT_TIMEOUT;
+    return false;
+  }
+  if (!GetOverlappedResult(pipe, &overlapped, bytes, FALSE)) {
+    *error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+// Opens the pipe as the client does; waits a bounded time for a busy one.
+UniqueHandle OpenAsClient(const std::wstring& pipe_name, DWORD flags, DWORD* error) {
+  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+    UniqueHandle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  flags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    *error = GetLastError();
+    if (pipe) return pipe;
+    if (*error != ERROR_PIPE_BUSY) return UniqueHandle();
+    WaitNamedPipeW(pipe_name.c_str(), kBusyWaitMs);
+  }
+  return UniqueHandle();
+}
+
+}  // namespace
+
+StartedServers::StartedServers() : job_(CreateJobObjectW(nullptr, nullptr)) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job_) SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+}
+
+HANDLE StartedServers::Start(const std::wstring& folder, const std::wstring& command_line, DWORD* error) {
+  // The client's form: slashes, and a slash at the end of the directory.
+  std::wstring directory = folder;
+  std::replace(directory.begin(), directory.end(), L'\\', L'/');
+  if (directory.empty() || directory.back() != L'/') directory += L'/';
+  const std::wstring application = directory + kServerName;
+  std::wstring writable = command_line;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, kClientCreationFlags,
+                      nullptr, directory.c_str(), &startup, &created)) {
+    *error = GetLastError();
+    return nullptr;
+  }
+  UniqueHandle process(created.hProcess);
+  const UniqueHandle thread(created.hThread);
+  // Where the system allows no job here, the processes are still ended by EndAll.
+  if (job_) AssignProcessToJobObject(job_.Get(), process.Get());
+  processes_.push_back(std::move(process));
+  *error = ERROR_SUCCESS;
+  return processes_.back().Get();
+}
+
+void StartedServers::EndAll() {
+  for (const UniqueHandle& process : processes_) {
+    if (WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process.Get(), 1);
+      WaitForSingleObject(process.Get(), kEndWaitMs);
+    }
+  }
+  processes_.clear();
+}
+
+PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_ms) {
+  PipeWait wait;
+  const ULONGLONG start = GetTickCount64();
+  DWORD pause = kFirstPauseMs;
+  for (int call = 0;; ++call) {
+    // A wait of 1 ms takes no instance; only a missing pipe fails with 2.
+    const bool exists = WaitNamedPipeW(pipe_name.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND;
+    wait.elapsed_ms = GetTickCount64() - start;
+    if (exists) {
+      wait.appeared = true;
+      wait.within_schedule = call < kClientCalls;
+      return wait;
+    }
+    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+      wait.process_ended = true;
+      GetExitCodeProcess(process, &wait.exit_code);
+      return wait;
+    }
+    if (call >= kClientCalls && wait.elapsed_ms >= kSchedulePausesMs + extra_ms) return wait;
+    if (call < kClientCalls) {
+      Sleep(pause);
+      if (pause <= kLastDoubledPauseMs) pause *= 2;
+    } else {
+      Sleep(kLatePollMs);
+    }
+  }
+}
+
+PipeShape InspectPipe(const std::wstring& pipe_name) {
+  PipeShape shape;
+  UniqueHandle pipe = OpenAsClient(pipe_name, 0, &shape.open_error);
+  if (!pipe) return shape;
+  shape.opened = true;
+  DWORD flags = 0;
+  if (GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer, &shape.max_instances)) {
+    shape.message_type = (flags & PIPE_TYPE_MESSAGE) != 0;
+  }
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  shape.message_read_mode = SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;
+  if (!shape.message_read_mode) shape.read_mode_error = GetLastError();
+  return shape;
+}
+
+Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
+                         DWORD read_delay_ms, DWORD reply_wait_ms) {
+  Exchange exchange;
+  UniqueHandle pipe = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED, &exchange.error);
+  if (!pipe) {
+    exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
+                   : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
+                                                          : ExchangeEnd::kOpenFailed;
+    return exchange;
+  }
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  if (!SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) {
+    exchange.error = GetLastError();
+    exchange.end = ExchangeEnd::kNotMessageMode;
+    return exchange;
+  }
+  const UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!event) {
+    exchange.error = GetLastError();
+    return exchange;
+  }
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event.Get();
+  DWORD bytes = 0;
+  const BOOL wrote =
+      WriteFile(pipe.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr, &overlapped);
+  if (!Finish(pipe.Get(), overlapped, wrote, kWriteWaitMs, &bytes, &exchange.error)) {
+    exchange.end = ExchangeEnd::kWriteFailed;
+    return exchange;
+  }
+  if (read_delay_ms > 0) Sleep(read_delay_ms);
+
+  std::u16string reply(kMessageBytes / sizeof(char16_t), u'\0');
+  overlapped = OVERLAPPED{};
+  overlapped.hEvent = event.Get();
+  ResetEvent(event.Get());
+  const BOOL read = ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
+  if (!Finish(pipe.Get(), overlapped, read, reply_wait_ms, &bytes, &exchange.error)) {
+    exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
+                   : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
+                                                       : ExchangeEnd::kHungUp;
+    return exchange;
+  }
+  reply.resize(bytes / sizeof(char16_t));
+  exchange.reply = reply.substr(0, reply.find(u'\0'));
+  exchange.end = ExchangeEnd::kReplied;
+  return exchange;
+}
+
+std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms) {
+  const std::string code = " (error " + std::to_string(exchange.error) + ")";
+  switch (exchange.end) {
+    case ExchangeEnd::kReplied:
+      return "the reply \"" + Utf8(exchange.reply.substr(0, 40)) +
+             (exchange.reply.size() > 40 ? "...\"" : "\"");
+    case ExchangeEnd::kNoPipe:
+      return "no pipe any more" + code;
+    case ExchangeEnd::kBusy:
+      return "every instance busy for " + std::to_string(kBusyWaitMs * kBusyAttempts) + " ms" + code;
+    case ExchangeEnd::kOpenFailed:
+      return "the pipe refused the client" + code;
+    case ExchangeEnd::kNotMessageMode:
+      return "the pipe refused PIPE_READMODE_MESSAGE, so it is not of message type" + code;
+    case ExchangeEnd::kWriteFailed:
+      return "the request could not be written" + code;
+    case ExchangeEnd::kNoReply:
+      return "no reply within " + std::to_string(reply_wait_ms) + " ms";
+    case ExchangeEnd::kHungUp:
+      return "the connection was closed without a reply" + code;
+    case ExchangeEnd::kReplyTooLong:
+      return "a reply longer than 67062 bytes" + code;
+  }
+  return "an unknown end";
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  return utf8;
+}
+
+std::string Utf8(const std::u16string& text) { return Utf8(std::wstring(AsWide(text.c_str()), text.size())); }
