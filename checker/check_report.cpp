@@ -80,6 +80,9 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
       return false;
     } else {
       parsed.folder = argument;
+      // cmd's "C:\dir\" reaches the program as C:\dir" (the backslash
+      // escapes the quote); no file name can hold a quote.
+      if (parsed.folder.back() == u'"') parsed.folder.back() = u'\\';
       have_folder = true;
     }
   }

@@ -91,6 +91,12 @@ class ServerChecks {
       CheckReplyBeforeDisconnect();
       CheckSecondStart(session, server);
       CheckExit(server);
+    } else {
+      // Every check still has its line, so that none is taken for passed.
+      for (const char* rule : {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
+                               kRuleReplyBeforeDisconnect, kRuleSecondStart, kRuleExit}) {
+        report_.Fail(rule, "a server with a pipe to check", "not checked, see above");
+      }
     }
     CheckIdleEnd(session + L"I");
     servers_.EndAll();
@@ -108,15 +114,20 @@ class ServerChecks {
     const std::string form = "vqPipeServer.exe in " + Utf8(folder_) + ", command line " + Utf8(command_line) +
                              ", flags 0x04000420";
     if (server == nullptr) {
-      if (report)
+      if (report) {
         report_.Fail(kRuleStart, "the process to start (" + form + ")",
                      "CreateProcessW failed with error " + Decimal(error));
+        report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
+      }
       return nullptr;
     }
     DWORD code = 0;
     GetExitCodeProcess(server, &code);
     if (code != STILL_ACTIVE) {
-      if (report) report_.Fail(kRuleStart, "a running process", "it had already ended with " + Signed(code));
+      if (report) {
+        report_.Fail(kRuleStart, "a running process", "it had already ended with " + Signed(code));
+        report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
+      }
       return nullptr;
     }
     if (report) report_.Pass(kRuleStart, form + ", current directory its folder; running");
@@ -146,7 +157,7 @@ class ServerChecks {
     }
     const std::string seen =
         "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; at most " +
-        (shape.max_instances == PIPE_UNLIMITED_INSTANCES ? std::string("unlimited")
+        (shape.max_instances >= PIPE_UNLIMITED_INSTANCES ? std::string("unlimited")
                                                          : Decimal(shape.max_instances)) +
         " instances";
     if (shape.message_type && shape.message_read_mode) {

@@ -44,6 +44,8 @@ TEST(CheckerArguments, DefaultsAndEveryOption) {
   EXPECT_EQ(0u, parsed.idle_wait_ms);
   EXPECT_EQ(86400000u, parsed.reply_wait_ms);
   EXPECT_FALSE(parsed.help);
+  ASSERT_TRUE(ParseCheckerArguments({u"C:\\Product\\bin\""}, parsed, error));
+  EXPECT_EQ(u"C:\\Product\\bin\\", parsed.folder);
   ASSERT_TRUE(ParseCheckerArguments({u"--help"}, parsed, error));
   EXPECT_TRUE(parsed.help);
 }

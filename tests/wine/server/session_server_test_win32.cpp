@@ -1,0 +1,296 @@
+// The server kit's Win32 part, served in this process and called directly:
+// the pipe's shape, the handler's view of a request, refusals, the first-
+// instance rule, Stop, the idle end and many clients of one session; the
+// pipe's security descriptor; and two reference servers (built on the kit)
+// of one session started together.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "errors/pipe_error.h"
+#include "options/keywords.h"
+#include "platform/win32/server/pipe_security_win32.h"
+#include "platform/win32/server/session_server_win32.h"
+#include "wine_test_support_win32.h"
+
+namespace {
+
+constexpr DWORD kServeEndMs = 10000;
+constexpr DWORD kPipeWaitMs = 5000;
+
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Answers with the number in /COMMAND: ("EXIT" stops the server, "THROW"
+// throws), and remembers what it saw.
+class NumberHandler : public RequestHandler {
+ public:
+  explicit NumberHandler(SessionServer& server) : server_(server) {}
+
+  int32_t Handle(const Request& request) override {
+    const std::u16string* command = request.Find(kCommandKeyword);
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      ++handled_;
+      client_process_id_ = request.client_process_id;
+      if (command != nullptr) commands_.push_back(*command);
+    }
+    if (command == nullptr) return -2;
+    if (*command == u"EXIT") {
+      server_.Stop();
+      return 0;
+    }
+    if (*command == u"THROW") throw std::runtime_error("handler failed");
+    if (*command == u"PID") return static_cast<int32_t>(request.client_process_id);
+    return std::stoi(std::string(command->begin(), command->end()));
+  }
+
+  int32_t Refuse(const Request&, const ReadOutcome& outcome) override {
+    last_refusal_ = outcome.fault;
+    return -12;
+  }
+
+  int Handled() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return handled_;
+  }
+  std::vector<std::u16string> Commands() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return commands_;
+  }
+  std::atomic<RequestFault> last_refusal_{RequestFault::kNone};
+
+ private:
+  SessionServer& server_;
+  std::mutex lock_;
+  int handled_ = 0;
+  uint32_t client_process_id_ = 0;
+  std::vector<std::u16string> commands_;
+};
+
+// A SessionServer serving on a thread of its own for the test's session.
+class ServedSession : public testing::Test {
+ protected:
+  void StartServing(const SessionServerSettings& settings = SessionServerSettings()) {
+    server_ = std::make_unique<SessionServer>(settings);
+    handler_ = std::make_unique<NumberHandler>(*server_);
+    serving_ = std::thread([this] {
+      result_ = server_->Serve(session_, *handler_);
+      ended_ = true;
+    });
+    const ULONGLONG start = GetTickCount64();
+    while (!WaitNamedPipeW(Pipe().c_str(), 1) && GetLastError() == ERROR_FILE_NOT_FOUND && !ended_ &&
+           GetTickCount64() - start < kPipeWaitMs) {
+      Sleep(10);
+    }
+  }
+
+  // Waits, bounded, for Serve to return; its result, or 1 when it did not.
+  int32_t WaitForServeEnd(DWORD timeout_ms = kServeEndMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!ended_ && GetTickCount64() - start < timeout_ms) Sleep(10);
+    return ended_ ? result_.load() : 1;
+  }
+
+  void TearDown() override {
+    if (server_) server_->Stop();
+    if (serving_.joinable()) serving_.join();
+  }
+
+  std::wstring Pipe() const { return L"\\\\.\\pipe\\" + Wide(session_); }
+  bool Call(const std::wstring& text, std::wstring& reply) {
+    return CallSessionPipe(Wide(session_), RequestMessage(text), reply);
+  }
+
+  const std::u16string session_ = u"KIT" +
+                                  std::u16string(std::to_wstring(GetCurrentProcessId()).begin(),
+                                                 std::to_wstring(GetCurrentProcessId()).end()) +
+                                  u"_" + std::u16string(1, static_cast<char16_t>(u'A' + counter_++ % 26));
+  std::unique_ptr<SessionServer> server_;
+  std::unique_ptr<NumberHandler> handler_;
+  std::thread serving_;
+  std::atomic<int32_t> result_{1};
+  std::atomic<bool> ended_{false};
+  static inline int counter_ = 0;
+};
+
+TEST_F(ServedSession, PipeIsOfMessageTypeWithBuffersForAWholeMessageAndSeveralInstances) {
+  StartServing();
+  UniqueHandle pipe(
+      CreateFileW(Pipe().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(pipe) << GetLastError();
+  DWORD flags = 0;
+  DWORD out_buffer = 0;
+  DWORD in_buffer = 0;
+  DWORD instances = 0;
+  ASSERT_TRUE(GetNamedPipeInfo(pipe.Get(), &flags, &out_buffer, &in_buffer, &instances));
+  EXPECT_NE(0u, flags & PIPE_TYPE_MESSAGE);
+  EXPECT_GE(in_buffer, 67062u);
+  EXPECT_GE(out_buffer, 67062u);
+  EXPECT_EQ(4u, instances);
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  EXPECT_TRUE(SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr));
+}
+
+TEST_F(ServedSession, HandlerSeesTheOptionsAndTheClientsProcessId) {
+  StartServing();
+  std::wstring reply;
+  ASSERT_TRUE(Call(L"\"/COMMAND:PID\"\"/IN_FILE:C:\\A B\\\"", reply));
+  EXPECT_EQ(std::to_wstring(GetCurrentProcessId()), reply);
+  ASSERT_TRUE(Call(L"\"/COMMAND:-13\"", reply));
+  EXPECT_EQ(L"-13", reply);
+  EXPECT_EQ((std::vector<std::u16string>{u"PID", u"-13"}), handler_->Commands());
+}
+
+TEST_F(ServedSession, MessagesThatAreNoRequestAreRefusedAndAThrowingHandlerAnswersMinus10000) {
+  StartServing();
+  std::wstring reply;
+  ASSERT_TRUE(Call(L"COMMAND=1", reply));
+  EXPECT_EQ(L"-12", reply);
+  EXPECT_EQ(RequestFault::kTextOutsideQuotes, handler_->last_refusal_.load());
+  ASSERT_TRUE(CallSessionPipe(Wide(session_), std::string(67062 + 2, '\0'), reply));
+  EXPECT_EQ(L"-12", reply);
+  EXPECT_EQ(RequestFault::kTooLong, handler_->last_refusal_.load());
+  ASSERT_TRUE(Call(L"\"/COMMAND:THROW\"", reply));
+  EXPECT_EQ(std::to_wstring(kErrorUncaughtException), reply);
+  EXPECT_EQ(0, handler_->Handled() - 1);
+}
+
+TEST_F(ServedSession, SecondServerOfTheSessionFailsAtOnceAndTheFirstServesOn) {
+  StartServing();
+  SessionServer second;
+  NumberHandler handler(second);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(kErrorFailedToConnectToPipe, second.Serve(session_, handler));
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+  std::wstring reply;
+  ASSERT_TRUE(Call(L"\"/COMMAND:7\"", reply));
+  EXPECT_EQ(L"7", reply);
+}
+
+TEST_F(ServedSession, StopFromTheHandlerStillDeliversTheReply) {
+  StartServing();
+  std::wstring reply;
+  ASSERT_TRUE(Call(L"\"/COMMAND:EXIT\"", reply));
+  EXPECT_EQ(L"0", reply);
+  EXPECT_EQ(0, WaitForServeEnd());
+}
+
+TEST_F(ServedSession, EndsByItselfAfterTheIdleTimeFromTheLastClient) {
+  SessionServerSettings settings;
+  settings.idle_ms = 400;
+  StartServing(settings);
+  std::wstring reply;
+  ASSERT_TRUE(Call(L"\"/COMMAND:1\"", reply));
+  const ULONGLONG last_client = GetTickCount64();
+  EXPECT_EQ(0, WaitForServeEnd());
+  EXPECT_GE(GetTickCount64() - last_client, 350u);
+}
+
+TEST_F(ServedSession, ManyClientsOfOneSessionAreEachServedOnce) {
+  StartServing();
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 20;
+  std::mutex lock;
+  std::multiset<std::wstring> replies;
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kThreads; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        const std::wstring number = std::to_wstring(t * 1000 + i);
+        std::wstring reply;
+        // All instances may be taken for a moment; a few tries, bounded.
+        for (int attempt = 0; attempt < 20 && !Call(L"\"/COMMAND:" + number + L"\"", reply); ++attempt) {
+          Sleep(20);
+        }
+        const std::lock_guard<std::mutex> guard(lock);
+        replies.insert(reply == number ? reply : L"wrong:" + reply);
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  std::multiset<std::wstring> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kCallsEach; ++i) expected.insert(std::to_wstring(t * 1000 + i));
+  }
+  EXPECT_EQ(expected, replies);
+  EXPECT_EQ(kThreads * kCallsEach, handler_->Handled());
+}
+
+TEST(SessionServer, SessionValueThatNamesNoPipeIsRefused) {
+  for (const char16_t* session : {u"", u".", u"..", u"A\\B", u"A/B"}) {
+    SessionServer server;
+    SessionServerSettings settings;
+    NumberHandler handler(server);
+    EXPECT_EQ(kErrorPipeNameEmpty, server.Serve(session, handler));
+  }
+}
+
+TEST(OwnUserPipeSecurity, GrantsTheOwnUserSystemAndAdministratorsAndNobodyElse) {
+  OwnUserPipeSecurity security;
+  ASSERT_TRUE(security.Build()) << GetLastError();
+  ASSERT_EQ(security.Descriptor(), security.Attributes()->lpSecurityDescriptor);
+  EXPECT_FALSE(security.Attributes()->bInheritHandle);
+  auto* descriptor = const_cast<SECURITY_DESCRIPTOR*>(security.Descriptor());
+  ASSERT_TRUE(IsValidSecurityDescriptor(descriptor));
+  BOOL present = FALSE;
+  BOOL defaulted = TRUE;
+  ACL* acl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted));
+  ASSERT_TRUE(present);
+  ASSERT_NE(nullptr, acl);
+  ASSERT_EQ(3u, acl->AceCount);
+
+  HANDLE raw = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw));
+  const UniqueHandle token(raw);
+  std::vector<unsigned char> user(256);
+  DWORD size = 0;
+  ASSERT_TRUE(
+      GetTokenInformation(token.Get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size));
+  std::vector<unsigned char> system(SECURITY_MAX_SID_SIZE);
+  std::vector<unsigned char> administrators(SECURITY_MAX_SID_SIZE);
+  DWORD sid_size = SECURITY_MAX_SID_SIZE;
+  ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system.data(), &sid_size));
+  sid_size = SECURITY_MAX_SID_SIZE;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators.data(), &sid_size));
+  const PSID expected[] = {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, system.data(),
+                           administrators.data()};
+  for (DWORD i = 0; i < 3; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(acl, i, &ace));
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, allowed->Header.AceType);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), allowed->Mask);
+    EXPECT_TRUE(EqualSid(&allowed->SidStart, expected[i])) << "entry " << i;
+  }
+}
+
+TEST(ReferenceServerOnTheKit, TwoServersOfOneSessionStartedTogetherLeaveOneServing) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(L"vqPipeServer.exe", L"vqPipeServer.exe"));
+  const std::wstring session = UniqueSession(L"KITTWO");
+  const std::wstring command_line = L"\"/SESSION_ID:" + session + L"\"";
+  StartedProcess first = StartWithCommandLine(folder.File(L"vqPipeServer.exe"), command_line, folder.Path());
+  StartedProcess second = StartWithCommandLine(folder.File(L"vqPipeServer.exe"), command_line, folder.Path());
+  ASSERT_TRUE(first && second);
+  const HANDLE both[] = {first.info.process.Get(), second.info.process.Get()};
+  const DWORD ended = WaitForMultipleObjects(2, both, FALSE, 5000);
+  ASSERT_TRUE(ended == WAIT_OBJECT_0 || ended == WAIT_OBJECT_0 + 1) << ended;
+  StartedProcess& loser = ended == WAIT_OBJECT_0 ? first : second;
+  StartedProcess& winner = ended == WAIT_OBJECT_0 ? second : first;
+  EXPECT_EQ(static_cast<DWORD>(kErrorFailedToConnectToPipe), WaitForExit(loser, 1000));
+  std::wstring reply;
+  ASSERT_TRUE(CallSessionPipe(session, RequestMessage(L"\"/COMMAND:NO_OP\""), reply));
+  EXPECT_EQ(L"0", reply);
+  ASSERT_TRUE(CallSessionPipe(session, RequestMessage(L"\"/COMMAND:EXIT\""), reply));
+  EXPECT_EQ(0u, WaitForExit(winner, kServeEndMs));
+}
+
+}  // namespace
