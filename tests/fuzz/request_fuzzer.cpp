@@ -31,6 +31,7 @@
 #include "options/keywords.h"
 #include "options/option_store.h"
 #include "reference_conversion.h"
+#include "server/request.h"
 #include "support/allocation.h"
 
 namespace {
@@ -187,6 +188,87 @@ void CheckPipeName(const OptionStore& store, const Tokens& tokens) {
   FUZZ_CHECK(refused == nullptr);
 }
 
+// The kit's reading as a reference of another shape: the text cut at its
+// quotes, whose even pieces must be empty and whose odd pieces, each closed by
+// a quote, must begin with a keyword; the first piece that breaks a rule says
+// why and where.
+ReadOutcome ReferenceRead(const std::u16string& whole, ServerOptions& options) {
+  options.clear();
+  const std::u16string text = UpToFirstZero(whole);
+  std::vector<std::u16string> pieces(1);
+  for (char16_t unit : text) {
+    if (unit == u'"') {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(unit);
+    }
+  }
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::u16string& piece = pieces[i];
+    if (i % 2 == 0) {
+      if (!piece.empty()) {
+        options.clear();
+        return {RequestFault::kTextOutsideQuotes, position};
+      }
+      position += 1;  // the opening quote that follows, if any
+      continue;
+    }
+    const std::size_t quote = position - 1;
+    if (i + 1 == pieces.size()) {
+      options.clear();
+      return {RequestFault::kUnpairedQuote, quote};
+    }
+    const char16_t* keyword = nullptr;
+    for (const char16_t* known : kAllKeywords) {
+      if (LookUp({piece}, known).found) keyword = known;
+    }
+    if (keyword == nullptr) {
+      options.clear();
+      return {RequestFault::kNoKeyword, quote};
+    }
+    if (FindServerOption(options, keyword) == nullptr) {
+      options.push_back({keyword, piece.substr(std::u16string(keyword).size())});
+    }
+    position += piece.size() + 1;  // the piece and its closing quote
+  }
+  return {};
+}
+
+std::vector<std::u16string> Described(const ServerOptions& options) {
+  std::vector<std::u16string> described;
+  for (const ServerOption& option : options)
+    described.push_back(std::u16string(option.keyword) + u"=" + option.value);
+  return described;
+}
+
+void CheckKitReads(const std::u16string& text) {
+  ServerOptions expected;
+  const ReadOutcome expected_outcome = ReferenceRead(text, expected);
+  ServerOptions read;
+  const ReadOutcome outcome = ReadQuotedOptions(text, read);
+  FUZZ_CHECK_EQ(static_cast<int>(expected_outcome.fault), static_cast<int>(outcome.fault));
+  FUZZ_CHECK_EQ(expected_outcome.position, outcome.position);
+  FUZZ_CHECK_EQ(Described(expected), Described(read));
+}
+
+// What the kit reads from text built over keywords must be each keyword's
+// first value, in order, when no token holds a quote or a zero.
+template <std::size_t kCount>
+void CheckKitReadsBack(const std::u16string& text, const Tokens& tokens,
+                       const char16_t* const (&keywords)[kCount], bool splittable) {
+  CheckKitReads(text);
+  if (!splittable) return;
+  ServerOptions expected;
+  for (const char16_t* keyword : keywords) {
+    const ReferenceLookup lookup = LookUp(tokens, keyword);
+    if (lookup.found) expected.push_back({keyword, lookup.value});
+  }
+  ServerOptions read;
+  FUZZ_CHECK(ReadQuotedOptions(text, read).Ok());
+  FUZZ_CHECK_EQ(Described(expected), Described(read));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -214,8 +296,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK_EQ(server, BuildServerCommandLine(store));
   FUZZ_CHECK_EQ(server, BuildServerCommandLine());
 
+  bool splittable = true;
+  std::u16string joined;
+  for (const std::u16string& token : tokens) {
+    if (token.find_first_of(std::u16string(u"\"\0", 2)) != std::u16string::npos) splittable = false;
+    joined += token;
+  }
+  CheckKitReadsBack(request, tokens, kRequestKeywords, splittable);
+  CheckKitReadsBack(server, tokens, kServerKeywords, splittable);
+  // Any text at all: the raw tokens back to back hold stray quotes and text
+  // outside them.
+  CheckKitReads(joined);
+
   MessageBuffers buffers;
   CheckPrepared(buffers, request);
+  if (request.size() <= kLongestText) {
+    // The message as the pipe carries it reads as its text does.
+    std::vector<unsigned char> message(kMessageBytes);
+    std::memcpy(message.data(), buffers.Request(), message.size());
+    std::u16string message_text;
+    ServerOptions from_message;
+    ServerOptions from_text;
+    const ReadOutcome message_outcome =
+        ReadRequestMessage(message.data(), message.size(), message_text, from_message);
+    const ReadOutcome text_outcome = ReadQuotedOptions(request, from_text);
+    FUZZ_CHECK_EQ(UpToFirstZero(request), message_text);
+    FUZZ_CHECK_EQ(static_cast<int>(text_outcome.fault), static_cast<int>(message_outcome.fault));
+    FUZZ_CHECK_EQ(Described(from_text), Described(from_message));
+  }
   // A second Prepare on the same buffers starts again from zeros: here with
   // the request text made up to a length around the limit (a store that gave
   // such a text itself would make every lookup slow), or with the server's.
