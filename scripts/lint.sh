@@ -3,7 +3,8 @@
 #   sh scripts/lint.sh
 # 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted.
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
-#    support/, client/, terminator/) and the native tests (tests/unit/,
+#    support/, client/, terminator/, the server kit's server/ and the
+#    checker's checker/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
 #    build/lint (VQ_LINT_BUILD_DIR=dir for another; nothing is compiled). The
 #    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
@@ -89,7 +90,7 @@ run_clang_tidy_step() {
   fi
   # CMake writes each entry's "file" on a line of its own.
   sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
-    grep -E "^$root/(options|errors|support|client|terminator|tests/unit|tests/fakes)/" |
+    grep -E "^$root/(options|errors|support|client|terminator|server|checker|tests/unit|tests/fakes)/" |
     sort -u >"$work/tidy-files" || true
   if [ ! -s "$work/tidy-files" ]; then
     echo "lint: clang-tidy: FAILED: no core or test sources in $build_dir/compile_commands.json" >&2
@@ -168,7 +169,7 @@ while IFS= read -r file; do
 done <"$work/includers"
 while IFS= read -r file; do
   case "$file" in
-    options/* | errors/* | support/* | client/* | terminator/*)
+    options/* | errors/* | support/* | client/* | terminator/* | server/* | checker/*)
       if grep -q -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]platform/' "$file"; then
         echo "  $file is portable core and includes a header of platform/: the core may not" \
           "depend on the Windows layer" >>"$work/misplaced"

@@ -112,6 +112,15 @@ TEST(ServerChecker, ReferenceServerPassesEveryCheck) {
   EXPECT_EQ("vqServerCheck: 10 checks, all passed", run.lines.back());
 }
 
+TEST(ServerChecker, MinimalServerOfTheDocsPassesEveryCheckAndEndsAfterExit) {
+  const CheckerRun run = RunChecker(L"vq_minimal_kit_server.exe", L"--idle-wait-ms 300");
+  EXPECT_EQ(0u, run.exit_code);
+  ExpectOneLinePerCheck(run);
+  EXPECT_EQ(
+      0u, run.LineOf(kRuleExit).find("ok    after /COMMAND:EXIT the server ends (its own choice): it ended"))
+      << run.LineOf(kRuleExit);
+}
+
 TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterTheIdleWait) {
   const CheckerRun run = RunChecker(kServer, L"--expect-exit --idle-wait-ms 300");
   EXPECT_EQ(1u, run.exit_code);
@@ -176,6 +185,26 @@ TEST(ServerChecker, MissingServerFailsTheStartAndLeavesNothing) {
   const std::vector<std::string> lines = SplitLines(output);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(0u, lines[1].rfind(std::string("FAIL  ") + kRuleStart, 0)) << lines[1];
+}
+
+TEST(ServerChecker, ServersEndWithTheCheckerAlsoWhenItIsKilled) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kChecker, kChecker));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_broken_server_no_reply.exe", kServer));
+  StartedProcess checker = StartProgram(folder.File(kChecker), L"--reply-wait-ms 5000", folder.Path());
+  ASSERT_TRUE(checker);
+  const std::wstring server = NormalisedPath(folder.File(kServer));
+  const auto server_running = [&] {
+    return !OpenRunningProcessesWhere(0, [&](const std::wstring& image) { return image == server; }).empty();
+  };
+  const ULONGLONG start = GetTickCount64();
+  while (!server_running() && GetTickCount64() - start < 10000) Sleep(20);
+  ASSERT_TRUE(server_running()) << "the checker started no server";
+  TerminateProcess(checker.info.process.Get(), 1);
+  WaitForSingleObject(checker.info.process.Get(), 5000);
+  const ULONGLONG killed = GetTickCount64();
+  while (server_running() && GetTickCount64() - killed < 5000) Sleep(20);
+  EXPECT_FALSE(server_running());
 }
 
 TEST(ServerChecker, BadUsageEndsWithTwo) {
