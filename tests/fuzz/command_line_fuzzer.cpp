@@ -42,14 +42,7 @@ std::u16string CollapseBackslashRuns(const std::u16string& text) {
 // (or the end, for an unterminated one) ends the token.
 Tokens ReferenceSplit(const std::u16string& command_line) {
   const std::u16string text = CollapseBackslashRuns(command_line);
-  std::vector<std::u16string> pieces(1);
-  for (char16_t unit : text) {
-    if (unit == u'"') {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(unit);
-    }
-  }
+  const std::vector<std::u16string> pieces = PiecesBetweenQuotes(text);
   Tokens tokens;
   std::u16string pending;
   for (std::size_t i = 0; i < pieces.size(); ++i) {

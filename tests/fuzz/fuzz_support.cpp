@@ -80,3 +80,15 @@ void FuzzFailure(const char* file, int line, const std::string& what) {
   std::fflush(stderr);
   std::abort();
 }
+
+std::vector<std::u16string> PiecesBetweenQuotes(const std::u16string& text) {
+  std::vector<std::u16string> pieces(1);
+  for (char16_t unit : text) {
+    if (unit == u'"') {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(unit);
+    }
+  }
+  return pieces;
+}

@@ -41,6 +41,10 @@ char16_t TextUnitForByte(uint8_t byte);
 // a to z become A to Z; every other unit stays.
 std::u16string UpperAsciiReference(const std::u16string& text);
 
+// The text cut at its double quotes: pieces 0, 2, ... stood outside quotes,
+// pieces 1, 3, ... inside; there is always one piece more than quotes.
+std::vector<std::u16string> PiecesBetweenQuotes(const std::u16string& text);
+
 // The text with every unit outside printable ASCII written as \uXXXX.
 std::string Describe(const std::u16string& text);
 

@@ -195,14 +195,7 @@ void CheckPipeName(const OptionStore& store, const Tokens& tokens) {
 ReadOutcome ReferenceRead(const std::u16string& whole, ServerOptions& options) {
   options.clear();
   const std::u16string text = UpToFirstZero(whole);
-  std::vector<std::u16string> pieces(1);
-  for (char16_t unit : text) {
-    if (unit == u'"') {
-      pieces.emplace_back();
-    } else {
-      pieces.back().push_back(unit);
-    }
-  }
+  const std::vector<std::u16string> pieces = PiecesBetweenQuotes(text);
   std::size_t position = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::u16string& piece = pieces[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/request_message.h"
+#include "platform/win32/overlapped_io_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -19,28 +20,6 @@ constexpr DWORD kBusyWaitMs = 2000;
 constexpr int kBusyAttempts = 3;
 constexpr DWORD kWriteWaitMs = 5000;
 constexpr DWORD kEndWaitMs = 5000;
-
-// Waits for an overlapped operation that started with started; false with
-// *error on failure or after timeout_ms (the operation is then cancelled).
-bool Finish(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, DWORD timeout_ms, DWORD* bytes, DWORD* error) {
-  *bytes = 0;
-  *error = ERROR_SUCCESS;
-  if (!started && GetLastError() != ERROR_IO_PENDING) {
-    *error = GetLastError();
-    return false;
-  }
-  if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
-    CancelIo(pipe);
-    GetOverlappedResult(pipe, &overlapped, bytes, TRUE);
-    *error = WAIT_TIMEOUT;
-    return false;
-  }
-  if (!GetOverlappedResult(pipe, &overlapped, bytes, FALSE)) {
-    *error = GetLastError();
-    return false;
-  }
-  return true;
-}
 
 // Opens the pipe as the client does; waits a bounded time for a busy one.
 UniqueHandle OpenAsClient(const std::wstring& pipe_name, DWORD flags, DWORD* error) {
@@ -166,7 +145,7 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   DWORD bytes = 0;
   const BOOL wrote =
       WriteFile(pipe.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr, &overlapped);
-  if (!Finish(pipe.Get(), overlapped, wrote, kWriteWaitMs, &bytes, &exchange.error)) {
+  if (!FinishOverlapped(pipe.Get(), overlapped, wrote, kWriteWaitMs, &bytes, &exchange.error)) {
     exchange.end = ExchangeEnd::kWriteFailed;
     return exchange;
   }
@@ -177,7 +156,7 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   overlapped.hEvent = event.Get();
   ResetEvent(event.Get());
   const BOOL read = ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
-  if (!Finish(pipe.Get(), overlapped, read, reply_wait_ms, &bytes, &exchange.error)) {
+  if (!FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms, &bytes, &exchange.error)) {
     exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
                    : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
                                                        : ExchangeEnd::kHungUp;

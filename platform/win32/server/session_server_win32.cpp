@@ -11,6 +11,7 @@
 #include "client/request_message.h"
 #include "errors/pipe_error.h"
 #include "options/keywords.h"
+#include "platform/win32/overlapped_io_win32.h"
 #include "platform/win32/server/pipe_security_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -57,31 +58,6 @@ HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, un
                           kMessageBytes, kMessageBytes, 0, security.Attributes());
 }
 
-// Completes an overlapped operation that has just been started (started is
-// what the starting call returned). True when it succeeded within timeout_ms;
-// otherwise false with *error set, and a late operation is cancelled first.
-bool FinishIo(const Instance& instance, OVERLAPPED& overlapped, BOOL started, DWORD timeout_ms, DWORD* bytes,
-              DWORD* error) {
-  *bytes = 0;
-  *error = ERROR_SUCCESS;
-  if (!started && GetLastError() != ERROR_IO_PENDING) {
-    *error = GetLastError();
-    return false;
-  }
-  if (WaitForSingleObject(instance.io_event.Get(), timeout_ms) != WAIT_OBJECT_0) {
-    CancelIo(instance.pipe.Get());
-    // Wait for the cancellation itself, so the buffer is free again.
-    GetOverlappedResult(instance.pipe.Get(), &overlapped, bytes, TRUE);
-    *error = WAIT_TIMEOUT;
-    return false;
-  }
-  if (!GetOverlappedResult(instance.pipe.Get(), &overlapped, bytes, FALSE)) {
-    *error = GetLastError();
-    return false;
-  }
-  return true;
-}
-
 OVERLAPPED FreshOverlapped(const Instance& instance) {
   OVERLAPPED overlapped{};
   overlapped.hEvent = instance.io_event.Get();
@@ -93,7 +69,7 @@ bool ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_
                  DWORD* error) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const BOOL started = ReadFile(instance.pipe.Get(), buffer, kMessageBytes, nullptr, &overlapped);
-  return FinishIo(instance, overlapped, started, timeout_ms, bytes, error);
+  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms, bytes, error);
 }
 
 enum class Connection { kClient, kStopped, kFailed };
@@ -168,7 +144,8 @@ void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const auto reply_bytes = static_cast<DWORD>(reply.size() * sizeof(char16_t));
   const BOOL written = WriteFile(instance.pipe.Get(), reply.data(), reply_bytes, nullptr, &overlapped);
-  if (!FinishIo(instance, overlapped, written, settings.reply_delivery_ms, &size, &error)) return;
+  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms, &size, &error))
+    return;
 
   // Disconnecting discards a reply that has not been read yet, so wait until
   // the client closes its end (the read then fails with a broken pipe).

@@ -39,6 +39,7 @@ struct CheckerRun {
   DWORD exit_code = kNotStarted;
   std::vector<std::string> lines;
   std::vector<std::wstring> left_running;  // processes from the folder still running after the checker
+  std::string output;                      // shown with any failure
 
   // The line of the check whose rule begins with rule, or empty.
   std::string LineOf(const std::string& rule) const {
@@ -83,9 +84,7 @@ CheckerRun RunChecker(const std::wstring& server_program, const std::wstring& op
        })) {
     static_cast<void>(process);
   }
-  std::string all;
-  for (const std::string& line : run.lines) all += line + "\n";
-  std::printf("%s", all.c_str());
+  run.output = output;
   return run;
 }
 
@@ -107,6 +106,7 @@ void ExpectOneLinePerCheck(const CheckerRun& run) {
 
 TEST(ServerChecker, ReferenceServerPassesEveryCheck) {
   const CheckerRun run = RunChecker(kServer, L"--idle-wait-ms 500");
+  SCOPED_TRACE(run.output);
   EXPECT_EQ(0u, run.exit_code);
   ExpectOneLinePerCheck(run);
   EXPECT_EQ("vqServerCheck: 10 checks, all passed", run.lines.back());
@@ -114,6 +114,7 @@ TEST(ServerChecker, ReferenceServerPassesEveryCheck) {
 
 TEST(ServerChecker, MinimalServerOfTheDocsPassesEveryCheckAndEndsAfterExit) {
   const CheckerRun run = RunChecker(L"vq_minimal_kit_server.exe", L"--idle-wait-ms 300");
+  SCOPED_TRACE(run.output);
   EXPECT_EQ(0u, run.exit_code);
   ExpectOneLinePerCheck(run);
   EXPECT_EQ(
@@ -123,6 +124,7 @@ TEST(ServerChecker, MinimalServerOfTheDocsPassesEveryCheckAndEndsAfterExit) {
 
 TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterTheIdleWait) {
   const CheckerRun run = RunChecker(kServer, L"--expect-exit --idle-wait-ms 300");
+  SCOPED_TRACE(run.output);
   EXPECT_EQ(1u, run.exit_code);
   ExpectOneLinePerCheck(run);
   EXPECT_FALSE(run.Failed(kRuleExit)) << run.LineOf(kRuleExit);
@@ -142,6 +144,7 @@ class BrokenServer : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenServer, EachFailureIsReportedOnItsOwnLine) {
   const CheckerRun run = RunChecker(GetParam().program, L"--reply-wait-ms 1000 --idle-wait-ms 300");
+  SCOPED_TRACE(run.output);
   EXPECT_EQ(1u, run.exit_code);
   ExpectOneLinePerCheck(run);
   for (const char* rule : GetParam().failing) EXPECT_TRUE(run.Failed(rule)) << run.LineOf(rule);
