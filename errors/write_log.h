@@ -20,3 +20,8 @@ LogSink* ProcessLogSink();
 // dropped rather than logged incomplete, and the failure is not reported again
 // from within); otherwise true, whatever the sink answered.
 bool WriteLog(const char16_t* message, const char16_t* prefix);
+
+// An out-of-memory handler for the support library (InstallOutOfMemoryHandler
+// in support/out_of_memory.h): logs the message alone, without a prefix. The
+// context is not used.
+void LogOutOfMemory(void* context, const char16_t* message);

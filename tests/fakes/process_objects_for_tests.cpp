@@ -7,9 +7,12 @@
 #include "errors/write_log.h"
 #include "options/option_store.h"
 #include "recording_log_sink.h"
+#include "support/out_of_memory.h"
 
 namespace {
 LogSink* test_log_sink = nullptr;
+// As the client's entry does: the strings' reports go to the log.
+const bool out_of_memory_handler_installed = (InstallOutOfMemoryHandler(&LogOutOfMemory, nullptr), true);
 }  // namespace
 
 std::u16string& RunDiagnosticText() {

@@ -12,6 +12,7 @@
 #include "options/option_store.h"
 #include "platform/win32/client/client_platform_win32.h"
 #include "platform/win32/client/logger_win32.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ LogSink* ProcessLogSink() { return ProcessLogger::Live(); }
 // (-7 as 4294967289).
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   process_instance = instance;
+  // The strings report running out of memory to the product's log.
+  InstallOutOfMemoryHandler(&LogOutOfMemory, nullptr);
   try {
     ParseCommandLine();
     Win32ClientPlatform platform(process_instance);
