@@ -48,14 +48,15 @@ int32_t ReadReply(const MessageBuffers& buffers, PipeTransactionReport& report) 
 
 // The pipe is missing: start a server under the start guard, then call with
 // growing pauses until it serves the pipe.
-int32_t StartServerAndCallAgain(ClientPlatform& platform, const char16_t* pipe_name, PipeExchange& exchange,
+int32_t StartServerAndCallAgain(const OptionStore& options, ClientPlatform& platform,
+                                const char16_t* pipe_name, PipeExchange& exchange,
                                 const MessageBuffers& buffers, PipeTransactionReport& report) {
   const vq_string guard_name(MakeMutexName(pipe_name).c_str());
   // Never empty but for want of memory; the empty name would guard nothing.
   if (guard_name.is_empty()) return OwnFailure(kErrorFailedToStartApplication, 0, report);
   CNamedMutex start_guard(guard_name, platform);
   uint32_t start_error = 0;
-  if (StartServerLocked(start_guard, platform, &start_error) <= 0) {
+  if (StartServerLocked(start_guard, options, platform, &start_error) <= 0) {
     return OwnFailure(kErrorFailedToStartApplication, start_error, report);
   }
   uint32_t pause_ms = kFirstPauseMs;
@@ -75,21 +76,23 @@ int32_t StartServerAndCallAgain(ClientPlatform& platform, const char16_t* pipe_n
 
 }  // namespace
 
-int32_t StartServerLocked(CNamedMutex& start_guard, ClientPlatform& platform, uint32_t* system_error) {
+int32_t StartServerLocked(CNamedMutex& start_guard, const OptionStore& options, ClientPlatform& platform,
+                          uint32_t* system_error) {
   CMutexLock lock(start_guard, kInfinite);
   if (!lock.IsLocked()) {
     if (system_error != nullptr) *system_error = start_guard.FailureError();
     return kErrorUnclassified;
   }
-  return StartServer(platform, system_error);
+  return StartServer(options, platform, system_error);
 }
 
-int32_t RunPipeTransaction(ClientPlatform& platform, PipeTransactionReport& report) {
+int32_t RunPipeTransaction(const OptionStore& options, ClientPlatform& platform,
+                           PipeTransactionReport& report) {
   report = PipeTransactionReport{};
-  const TextBlock pipe_name = BuildPipeName();
+  const TextBlock pipe_name = BuildPipeName(options);
   if (!pipe_name || pipe_name[0] == u'\0') return OwnFailure(kErrorPipeNameEmpty, 0, report);
 
-  const std::u16string request_text = BuildRequestText();
+  const std::u16string request_text = BuildRequestText(options);
   if (request_text.size() > kMaxRequestTextUnits) return OwnFailure(kErrorPipeParameterTooLong, 0, report);
   MessageBuffers buffers;
   if (!buffers.Prepare(request_text)) return kErrorUnclassified;
@@ -99,7 +102,7 @@ int32_t RunPipeTransaction(ClientPlatform& platform, PipeTransactionReport& repo
   if (call.succeeded) return ReadReply(buffers, report);
 
   if (call.error == kSystemErrorFileNotFound) {
-    return StartServerAndCallAgain(platform, pipe_name.get(), exchange, buffers, report);
+    return StartServerAndCallAgain(options, platform, pipe_name.get(), exchange, buffers, report);
   }
   if (IsBusy(call.error)) {
     platform.WaitForPipe(pipe_name.get(), kBusyPipeWaitMs);
@@ -113,7 +116,7 @@ int32_t RunPipeTransaction(ClientPlatform& platform, PipeTransactionReport& repo
   return kErrorUnclassified;
 }
 
-int32_t RunPipeTransaction(ClientPlatform& platform) {
+int32_t RunPipeTransaction(const OptionStore& options, ClientPlatform& platform) {
   PipeTransactionReport report;
-  return RunPipeTransaction(platform, report);
+  return RunPipeTransaction(options, platform, report);
 }

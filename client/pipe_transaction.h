@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "client/client_platform.h"
+#include "options/option_store.h"
 #include "support/named_mutex.h"
 
 inline constexpr uint32_t kPipeCallTimeoutMs = 1000;
@@ -24,10 +25,11 @@ struct PipeTransactionReport {
 // StartServer. Returns StartServer's result (1, or -10), or -1 without
 // starting anything when the guard was not taken (the transaction reports
 // both failures alike, as -10). Released on every path.
-int32_t StartServerLocked(CNamedMutex& start_guard, ClientPlatform& platform,
+int32_t StartServerLocked(CNamedMutex& start_guard, const OptionStore& options, ClientPlatform& platform,
                           uint32_t* system_error = nullptr);
 
-// The client's one exchange with the server on the session's pipe, starting
+// The client's one exchange with the server on the pipe of the session that
+// options name, starting
 // the server when the pipe is missing. Returns the server's reply as a number,
 // or the client's own failure: -7 no usable session value, -8 request text too
 // long, -9 the call failed (busy after the wait, any failure after a server
@@ -35,5 +37,6 @@ int32_t StartServerLocked(CNamedMutex& start_guard, ClientPlatform& platform,
 // -1 the first call failed for another reason (or memory ran out). Appends the
 // rendering of each own failure -7..-10 and of a negative reply to the run's
 // diagnostic text.
-int32_t RunPipeTransaction(ClientPlatform& platform, PipeTransactionReport& report);
-int32_t RunPipeTransaction(ClientPlatform& platform);
+int32_t RunPipeTransaction(const OptionStore& options, ClientPlatform& platform,
+                           PipeTransactionReport& report);
+int32_t RunPipeTransaction(const OptionStore& options, ClientPlatform& platform);

@@ -15,8 +15,6 @@ std::u16string BuildRequestText(const OptionStore& store) {
                                      kKillPidTimeoutKeyword, kViewDirKeyword, kPhlHiddenLinesKeyword});
 }
 
-std::u16string BuildRequestText() { return BuildRequestText(ProcessOptionStore()); }
-
 bool MessageBuffers::Prepare(std::u16string_view request_text) {
   request_.reset();
   reply_.reset();

@@ -5,12 +5,12 @@
 #include "client/server_command_line.h"
 #include "errors/pipe_error.h"
 
-int32_t StartServer(ClientPlatform& platform, uint32_t* system_error) {
+int32_t StartServer(const OptionStore& options, ClientPlatform& platform, uint32_t* system_error) {
   const std::u16string directory = GetModuleDirectory(platform);
   if (directory.empty()) return kErrorFailedToStartApplication;
   const std::u16string application_path = directory + kServerExecutableName;
-  const ProcessStartResult started =
-      platform.StartProcess(application_path, BuildServerCommandLine(), directory, kServerCreationFlags);
+  const ProcessStartResult started = platform.StartProcess(application_path, BuildServerCommandLine(options),
+                                                           directory, kServerCreationFlags);
   if (!started.created) {
     if (system_error != nullptr) *system_error = started.error;
     return kErrorFailedToStartApplication;

@@ -38,7 +38,7 @@ constexpr char16_t kMessageEnd[] = u"\"";
 
 }  // namespace
 
-bool WriteLog(const char16_t* message, const char16_t* prefix) {
+bool WriteLog(LogSink* sink, const char16_t* message, const char16_t* prefix) {
   if (composition.composing) {
     composition.failed = true;
     return false;
@@ -54,9 +54,10 @@ bool WriteLog(const char16_t* message, const char16_t* prefix) {
     text.set(line);
   }
   if (scope.Failed() || text.is_empty()) return false;
-  LogSink* sink = ProcessLogSink();
   if (sink != nullptr) sink->Log(text.get());
   return true;
 }
 
-void LogOutOfMemory(void* /*context*/, const char16_t* message) { WriteLog(message, nullptr); }
+void LogOutOfMemory(void* context, const char16_t* message) {
+  WriteLog(static_cast<LogSink*>(context), message, nullptr);
+}

@@ -34,10 +34,6 @@ bool FindOptionToken(const OptionStore& store, std::u16string& result, const cha
   return false;
 }
 
-bool FindOptionToken(std::u16string& result, const char16_t* keyword) {
-  return FindOptionToken(ProcessOptionStore(), result, keyword);
-}
-
 bool GetOptionValue(const OptionStore& store, std::u16string& result, const char16_t* keyword) {
   result.clear();
   std::u16string token;
@@ -47,15 +43,9 @@ bool GetOptionValue(const OptionStore& store, std::u16string& result, const char
   return true;
 }
 
-bool GetOptionValue(std::u16string& result, const char16_t* keyword) {
-  return GetOptionValue(ProcessOptionStore(), result, keyword);
-}
-
 bool GetSessionId(const OptionStore& store, std::u16string& result) {
   return GetOptionValue(store, result, kSessionIdKeyword);
 }
-
-bool GetSessionId(std::u16string& result) { return GetSessionId(ProcessOptionStore(), result); }
 
 int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {
   if (IsEmptyKeyword(keyword)) return 0;
@@ -64,5 +54,3 @@ int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {
   GetOptionValue(store, value, keyword);
   return TextToLong(value.c_str());
 }
-
-int32_t GetOptionInt(const char16_t* keyword) { return GetOptionInt(ProcessOptionStore(), keyword); }

@@ -55,7 +55,7 @@ TEST_P(TransactionOutcomes, EndAsTheResultTableSays) {
   fake_.ScriptCalls(row.calls);
   for (const ProcessStartResult& start : row.starts) fake_.ScriptStart(start);
   PipeTransactionReport report;
-  EXPECT_EQ(row.result, RunPipeTransaction(fake_, report));
+  EXPECT_EQ(row.result, RunPipeTransaction(options_, fake_, report));
   EXPECT_EQ(row.system_error, report.system_error);
   EXPECT_EQ(row.reply_came, report.reply_came);
   EXPECT_EQ(0u, fake_.PendingCalls()) << "every scripted call is made, and no more";
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
   fake_.ScriptCalls(Repeat(NoServer(), 21));
-  EXPECT_EQ(-9, RunPipeTransaction(fake_));
+  EXPECT_EQ(-9, RunPipeTransaction(options_, fake_));
   uint32_t total = 0;
   for (uint32_t pause : fake_.Sleeps()) total += pause;
   EXPECT_EQ(8176u, total);
@@ -259,7 +259,7 @@ TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
 TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
   SetCommandLine({u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"});
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"1")});
-  EXPECT_EQ(1, RunPipeTransaction(fake_));
+  EXPECT_EQ(1, RunPipeTransaction(options_, fake_));
   ASSERT_EQ(3u, fake_.PipeCalls().size());
   const std::u16string text = u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"";
   for (const RecordedPipeCall& call : fake_.PipeCalls()) {
@@ -276,7 +276,7 @@ TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
 TEST_F(Transaction, NoForwardedOptionSendsZeroBytes) {
   SetCommandLine({u"/session_id:s1", u"/client_log_file:x"});
   fake_.ScriptCalls({Reply(u"3")});
-  EXPECT_EQ(3, RunPipeTransaction(fake_));
+  EXPECT_EQ(3, RunPipeTransaction(options_, fake_));
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   EXPECT_EQ(std::vector<uint8_t>(67062, 0), fake_.PipeCalls()[0].request);
 }
@@ -289,7 +289,7 @@ std::u16string CommandOfRequestLength(std::size_t request_units) {
 TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33530)});
   fake_.ScriptCalls({Reply(u"8")});
-  EXPECT_EQ(8, RunPipeTransaction(fake_));
+  EXPECT_EQ(8, RunPipeTransaction(options_, fake_));
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   const std::u16string message = UnitsOf(fake_.PipeCalls()[0].request);
   ASSERT_EQ(33531u, message.size());
@@ -301,7 +301,7 @@ TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
 TEST_F(Transaction, RequestOneUnitTooLongIsRefusedWithoutACall) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33531)});
   PipeTransactionReport report;
-  EXPECT_EQ(-8, RunPipeTransaction(fake_, report));
+  EXPECT_EQ(-8, RunPipeTransaction(options_, fake_, report));
   EXPECT_EQ(0u, report.system_error);
   EXPECT_TRUE(fake_.Events().empty());
   EXPECT_EQ(u"\nPipe parameter too long (-8).", RunDiagnosticText());
@@ -312,7 +312,7 @@ TEST_F(Transaction, NoUsableSessionTouchesNothing) {
     SetCommandLine({session, u"/command:NO_OP"});
     RunDiagnosticText().clear();
     PipeTransactionReport report;
-    EXPECT_EQ(-7, RunPipeTransaction(fake_, report)) << Narrow(session);
+    EXPECT_EQ(-7, RunPipeTransaction(options_, fake_, report)) << Narrow(session);
     EXPECT_EQ(0u, report.system_error);
     EXPECT_EQ(u"\nPipe name empty (-7).", RunDiagnosticText());
   }
@@ -324,7 +324,7 @@ bool FailMessageBuffers(std::size_t units) { return units == kMessageBufferUnits
 TEST_F(Transaction, NoMemoryForTheBuffersCallsNothing) {
   SetAllocationFailurePredicate(FailMessageBuffers);
   PipeTransactionReport report;
-  EXPECT_EQ(-1, RunPipeTransaction(fake_, report));
+  EXPECT_EQ(-1, RunPipeTransaction(options_, fake_, report));
   SetAllocationFailurePredicate(nullptr);
   EXPECT_EQ(0u, report.system_error);
   EXPECT_TRUE(fake_.Events().empty());
@@ -332,20 +332,20 @@ TEST_F(Transaction, NoMemoryForTheBuffersCallsNothing) {
 
 TEST_F(Transaction, ReplyFillingTheWholeRoomIsStillTerminated) {
   fake_.ScriptCalls({Reply(std::u16string(33531, u'9'))});
-  EXPECT_EQ(INT32_MAX, RunPipeTransaction(fake_));
+  EXPECT_EQ(INT32_MAX, RunPipeTransaction(options_, fake_));
 }
 
 TEST_F(Transaction, ReplyLongerThanTheRoomIsAFailedCall) {
   fake_.ScriptCalls({Reply(std::u16string(33532, u'1'))});
   PipeTransactionReport report;
-  EXPECT_EQ(-1, RunPipeTransaction(fake_, report));
+  EXPECT_EQ(-1, RunPipeTransaction(options_, fake_, report));
   EXPECT_EQ(234u, report.system_error);
   EXPECT_FALSE(report.reply_came);
 }
 
 TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(fake_));
+  EXPECT_EQ(42, RunPipeTransaction(options_, fake_));
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(std::vector<std::u16string>{kStartGuard}, fake_.ProcessStarts()[0].held_mutexes);
   for (const RecordedPipeCall& call : fake_.PipeCalls()) EXPECT_TRUE(call.held_mutexes.empty());
@@ -367,7 +367,7 @@ TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
 TEST_F(Transaction, StartedServerGetsTheServerCommandLine) {
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/client_log_file:c:\\log.txt", u"/in_file:a"});
   fake_.ScriptCalls({NoServer(), Reply(u"0")});
-  EXPECT_EQ(0, RunPipeTransaction(fake_));
+  EXPECT_EQ(0, RunPipeTransaction(options_, fake_));
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(u"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
             fake_.ProcessStarts()[0].command_line);
@@ -387,7 +387,7 @@ TEST_P(StartGuardNotTaken, CreatesNoProcess) {
   fake_.ScriptMutex(kStartGuard, GetParam().guard);
   fake_.ScriptCalls({NoServer()});
   PipeTransactionReport report;
-  EXPECT_EQ(-10, RunPipeTransaction(fake_, report));
+  EXPECT_EQ(-10, RunPipeTransaction(options_, fake_, report));
   EXPECT_EQ(GetParam().system_error, report.system_error);
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(1u, fake_.PipeCalls().size());
@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
   fake_.ScriptMutex(kStartGuard, MutexScript{false, {WaitOutcome::kAbandoned}, false});
   fake_.ScriptCalls({NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(fake_));
+  EXPECT_EQ(42, RunPipeTransaction(options_, fake_));
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_TRUE(fake_.PipeCalls()[1].held_mutexes.empty());
 }
@@ -415,9 +415,9 @@ TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
 TEST_F(Transaction, StartServerLockedGivesMinusOneWhenTheGuardIsNotTaken) {
   fake_.ScriptMutex(u"G", MutexScript{false, {WaitOutcome::kFailed, WaitOutcome::kSignaled}, false});
   CNamedMutex guard(vq_string(u"G"), fake_);
-  EXPECT_EQ(-1, StartServerLocked(guard, fake_));
+  EXPECT_EQ(-1, StartServerLocked(guard, options_, fake_));
   EXPECT_EQ(0, fake_.ServersStarted());
-  EXPECT_EQ(1, StartServerLocked(guard, fake_));
+  EXPECT_EQ(1, StartServerLocked(guard, options_, fake_));
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_FALSE(fake_.IsHeld(u"G"));
 }

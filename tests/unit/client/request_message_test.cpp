@@ -18,11 +18,10 @@ TEST_F(RequestText, JoinsQuotedTokensInTableOrderWhateverTheCommandLineOrder) {
   std::vector<std::u16string> options = {u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"};
   std::sort(options.begin(), options.end());
   do {
-    OptionStore& store = ProcessOptionStore();
-    store.Clear();
-    store.Append(u"vqPipeClient.exe");
-    for (const std::u16string& option : options) store.Append(option);
-    const std::u16string text = BuildRequestText();
+    options_.Clear();
+    options_.Append(u"vqPipeClient.exe");
+    for (const std::u16string& option : options) options_.Append(option);
+    const std::u16string text = BuildRequestText(options_);
     EXPECT_EQ(u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"", text);
     EXPECT_EQ(42u, text.size());
   } while (std::next_permutation(options.begin(), options.end()));
@@ -34,17 +33,17 @@ TEST_F(RequestText, AllSevenInReverseComeOutInTableOrder) {
   EXPECT_EQ(
       u"\"/COMMAND:EXECUTE\"\"/IN_FILE:I.XML\"\"/OUT_FILE:O.TXT\"\"/PRODUCT_HANDLE:7\""
       u"\"/KILL_PID_TIMEOUT:5\"\"/VIEW_DIR:V\"\"/PHL_HIDDEN_LINES:1\"",
-      BuildRequestText());
+      BuildRequestText(options_));
 }
 
 TEST_F(RequestText, FirstOccurrenceWins) {
   SetCommandLine({u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"});
-  EXPECT_EQ(u"\"/COMMAND:EXIT\"\"/IN_FILE:\"", BuildRequestText());
+  EXPECT_EQ(u"\"/COMMAND:EXIT\"\"/IN_FILE:\"", BuildRequestText(options_));
 }
 
 TEST_F(RequestText, NoForwardedOptionGivesAnEmptyText) {
   SetCommandLine({u"/session_id:s1", u"/client_log_file:x", u"/COMMAND", u"x/command:exit"});
-  EXPECT_EQ(u"", BuildRequestText());
+  EXPECT_EQ(u"", BuildRequestText(options_));
 }
 
 TEST_F(RequestText, TakesTheGivenStore) {
@@ -72,8 +71,8 @@ TEST_P(ForwardedOptions, GoWhereTheirKeywordIsListed) {
   std::u16string quoted = u"\"" + GetParam().option + u"\"";
   std::transform(quoted.begin(), quoted.end(), quoted.begin(),
                  [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; });
-  EXPECT_EQ(GetParam().in_request ? quoted : u"", BuildRequestText());
-  EXPECT_EQ(GetParam().on_server_line ? quoted : u"", BuildServerCommandLine());
+  EXPECT_EQ(GetParam().in_request ? quoted : u"", BuildRequestText(options_));
+  EXPECT_EQ(GetParam().on_server_line ? quoted : u"", BuildServerCommandLine(options_));
 }
 
 INSTANTIATE_TEST_SUITE_P(

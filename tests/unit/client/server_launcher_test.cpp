@@ -14,7 +14,7 @@ using ServerLauncher = ClientTest;
 TEST_F(ServerLauncher, StartsTheServerBesideTheClientInItsDirectory) {
   fake_.SetModuleFileName(u"C:\\Tools\\Product\\vqPipeClient.exe");
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/in_file:a.xml"});
-  EXPECT_EQ(1, StartServer(fake_));
+  EXPECT_EQ(1, StartServer(options_, fake_));
   ASSERT_EQ(1, fake_.ServersStarted());
   const RecordedProcessStart& start = fake_.ProcessStarts()[0];
   EXPECT_EQ(u"C:/Tools/Product/vqPipeServer.exe", start.application_path);
@@ -36,7 +36,7 @@ class ServerPaths : public ClientTest, public ::testing::WithParamInterface<Modu
 TEST_P(ServerPaths, FollowTheClientsOwnDirectory) {
   fake_.SetModuleFileName(GetParam().module_file_name);
   SetCommandLine({u"/session_id:s1"});
-  EXPECT_EQ(1, StartServer(fake_));
+  EXPECT_EQ(1, StartServer(options_, fake_));
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(GetParam().application_path, fake_.ProcessStarts()[0].application_path);
   EXPECT_EQ(GetParam().directory, fake_.ProcessStarts()[0].current_directory);
@@ -55,7 +55,7 @@ TEST_F(ServerLauncher, UnknownDirectoryStartsNothing) {
   fake_.SetModuleFileName(u"");
   SetCommandLine({u"/session_id:s1"});
   uint32_t system_error = 77;
-  EXPECT_EQ(-10, StartServer(fake_, &system_error));
+  EXPECT_EQ(-10, StartServer(options_, fake_, &system_error));
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(77u, system_error);
 }
@@ -75,7 +75,7 @@ TEST_P(StartOutcomes, GiveOneOnlyForARunningProcess) {
   SetCommandLine({u"/session_id:s1"});
   fake_.ScriptStart(GetParam().started);
   uint32_t system_error = 99;
-  EXPECT_EQ(GetParam().result, StartServer(fake_, &system_error));
+  EXPECT_EQ(GetParam().result, StartServer(options_, fake_, &system_error));
   EXPECT_EQ(GetParam().system_error, system_error);
   EXPECT_EQ(1, fake_.ServersStarted());
 }
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerLauncher, WorksWithoutASystemErrorOut) {
   SetCommandLine({u"/session_id:s1"});
   fake_.ScriptStart({false, 2, 0});
-  EXPECT_EQ(-10, StartServer(fake_));
+  EXPECT_EQ(-10, StartServer(options_, fake_));
 }
 
 }  // namespace

@@ -129,45 +129,42 @@ TEST(GetOptionInt, EmptyOrNullKeywordGivesZero) {
   EXPECT_EQ(0, GetOptionInt(store, nullptr));
 }
 
-// The process-wide forms read ProcessOptionStore(), which the tests fill
-// themselves and leave empty behind them.
-class ProcessOptionLookupTest : public testing::Test {
+// One store, parsed as a program's entry parses its command line, answers
+// every kind of lookup.
+class ParsedStoreLookupTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SplitCommandLine(ProcessOptionStore(),
-                     u"\"C:\\vq\\vqKillPID.exe\" /session_id:s1 /kill_pid:42 /KILL_PID_TIMEOUT:-3");
-  }
-  void TearDown() override { ProcessOptionStore().Clear(); }
+  const OptionStore store_ =
+      StoreOf(u"\"C:\\vq\\vqKillPID.exe\" /session_id:s1 /kill_pid:42 /KILL_PID_TIMEOUT:-3");
 };
 
-TEST_F(ProcessOptionLookupTest, ReadTheProcessStore) {
+TEST_F(ParsedStoreLookupTest, ReadTheParsedStore) {
   std::u16string text;
-  EXPECT_TRUE(FindOptionToken(text, kSessionIdKeyword));
+  EXPECT_TRUE(FindOptionToken(store_, text, kSessionIdKeyword));
   EXPECT_EQ(u"/SESSION_ID:S1", text);
-  EXPECT_TRUE(GetOptionValue(text, kKillPidKeyword));
+  EXPECT_TRUE(GetOptionValue(store_, text, kKillPidKeyword));
   EXPECT_EQ(u"42", text);
-  EXPECT_TRUE(GetSessionId(text));
+  EXPECT_TRUE(GetSessionId(store_, text));
   EXPECT_EQ(u"S1", text);
-  EXPECT_EQ(42, GetOptionInt(kKillPidKeyword));
-  EXPECT_EQ(-3, GetOptionInt(kKillPidTimeoutKeyword));
+  EXPECT_EQ(42, GetOptionInt(store_, kKillPidKeyword));
+  EXPECT_EQ(-3, GetOptionInt(store_, kKillPidTimeoutKeyword));
 }
 
-TEST_F(ProcessOptionLookupTest, AbsentInTheProcessStore) {
+TEST_F(ParsedStoreLookupTest, AbsentInTheParsedStore) {
   std::u16string text = u"previous";
-  EXPECT_FALSE(FindOptionToken(text, kCommandKeyword));
+  EXPECT_FALSE(FindOptionToken(store_, text, kCommandKeyword));
   EXPECT_EQ(u"", text);
   text = u"previous";
-  EXPECT_FALSE(GetOptionValue(text, kInFileKeyword));
+  EXPECT_FALSE(GetOptionValue(store_, text, kInFileKeyword));
   EXPECT_EQ(u"", text);
-  EXPECT_EQ(0, GetOptionInt(kViewDirKeyword));
+  EXPECT_EQ(0, GetOptionInt(store_, kViewDirKeyword));
 }
 
-TEST(ProcessOptionLookup, EmptyProcessStoreFindsNothing) {
-  ProcessOptionStore().Clear();
+TEST(EmptyStoreLookup, FindsNothing) {
+  const OptionStore empty;
   std::u16string text = u"previous";
-  EXPECT_FALSE(GetSessionId(text));
+  EXPECT_FALSE(GetSessionId(empty, text));
   EXPECT_EQ(u"", text);
-  EXPECT_EQ(0, GetOptionInt(kKillPidKeyword));
+  EXPECT_EQ(0, GetOptionInt(empty, kKillPidKeyword));
 }
 
 }  // namespace

@@ -33,27 +33,25 @@ Calls HeldWatchThatTimesOut(std::size_t waits) {
 
 class TerminatorRun : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetAllocationFailurePredicate(nullptr);
-    ProcessOptionStore().Clear();
-  }
+  void TearDown() override { SetAllocationFailurePredicate(nullptr); }
 
-  // The process-wide store as ParseCommandLine leaves it: the program path,
-  // then the given tokens.
-  static void SetCommandLine(const std::vector<std::u16string>& options) {
-    OptionStore& store = ProcessOptionStore();
-    store.Clear();
-    store.Append(u"C:\\tools\\vqKillPID.exe");
-    for (const std::u16string& option : options) store.Append(option);
+  // The options as ParseCommandLine leaves them: the program path, then the
+  // given tokens.
+  void SetCommandLine(const std::vector<std::u16string>& tokens) {
+    options_.Clear();
+    options_.Append(u"C:\\tools\\vqKillPID.exe");
+    for (const std::u16string& token : tokens) options_.Append(token);
   }
 
   // Runs the watch and checks what holds on every path: the exit code, and no
   // handle left open or held twice.
-  static void Run(FakeTerminatorPlatform& fake) {
-    EXPECT_EQ(-1, RunTerminator(fake));
+  void Run(FakeTerminatorPlatform& fake) const {
+    EXPECT_EQ(-1, RunTerminator(options_, fake));
     EXPECT_EQ(0, fake.open_handles);
     EXPECT_LE(fake.most_open_handles, 1);
   }
+
+  OptionStore options_;
 };
 
 TEST_F(TerminatorRun, WaitsOnceForEveryTenSecondsOfTheTimeOutThenTerminates) {
