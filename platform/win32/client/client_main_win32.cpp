@@ -5,7 +5,6 @@
 #include <string>
 
 #include "client/client_run.h"
-#include "client/run_diagnostic.h"
 #include "errors/pipe_error.h"
 #include "errors/write_log.h"
 #include "options/command_line.h"
@@ -40,9 +39,6 @@ HINSTANCE process_instance = nullptr;
 
 }  // namespace
 
-std::u16string& RunDiagnosticText() { return run_diagnostic_text; }
-std::u16string& ErrorMessageText() { return error_message_text; }
-
 // Only the instance is used: the options come from the whole process command
 // line. The run's result leaves the process as the same 32 bits read unsigned
 // (-7 as 4294967289).
@@ -52,7 +48,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   try {
     ParseCommandLine(process_option_store);
     Win32ClientPlatform platform(process_instance);
-    return RunClient(process_option_store, &process_logger, platform);
+    const ClientProcess process{run_diagnostic_text, process_option_store, error_message_text,
+                                &process_logger};
+    return RunClient(process, platform);
   } catch (...) {
     // Only the standard library throws, when memory runs out. Left to the
     // run-time, that would end in abort and its message box; the run ends as

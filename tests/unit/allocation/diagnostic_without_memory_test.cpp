@@ -172,7 +172,7 @@ TEST_P(DiagnosticWithoutMemory, LeavesTheDecidedResult) {
   // As the entry does: an exception that escapes the run ends it with -1.
   int32_t result = -1;
   try {
-    result = RunClient(options_, &log_, platform);
+    result = RunClient(Process(), platform);
   } catch (const std::bad_alloc&) {
   }
   allocation_fails = false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/run_diagnostic.h"
+#include "client/client_run.h"
 #include "fake_client_platform.h"
 #include "options/option_store.h"
 #include "recording_log_sink.h"
@@ -37,7 +37,6 @@ struct CaseName {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RunDiagnosticText().clear();
     SetAllocationFailurePredicate(nullptr);
     // As the client's entry does: the strings' reports go to the log.
     InstallOutOfMemoryHandler(&LogOutOfMemory, &log_);
@@ -58,7 +57,14 @@ class ClientTest : public ::testing::Test {
     for (const std::u16string& token : tokens) options_.Append(token);
   }
 
+  // The process-wide objects as the client's entry hands them to a run, with
+  // the test's log or none.
+  ClientProcess Process() { return Process(&log_); }
+  ClientProcess Process(LogSink* log) { return ClientProcess{diagnostic_, options_, error_message_, log}; }
+
+  std::u16string diagnostic_;
   OptionStore options_;
+  std::u16string error_message_;
   FakeClientPlatform fake_;
   RecordingLogSink log_;
 };

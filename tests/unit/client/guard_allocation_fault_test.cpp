@@ -111,7 +111,7 @@ TEST_P(GuardWithoutMemory, SkipsTheGuardedWorkWithoutAStandIn) {
   const bool run_guard = GetParam().guard == Guard::kRun;
   if (!run_guard) fake_.ScriptCalls({NoServer()});
   ArmFailure();
-  const int32_t result = RunClient(options_, &log_, fake_);
+  const int32_t result = RunClient(Process(), fake_);
   SetAllocationFailurePredicate(nullptr);
   nothrow_new_failing_in = 0;
 

@@ -17,9 +17,10 @@ std::ostream& operator<<(std::ostream& out, const Rendering& rendering) { return
 class PipeErrorMessageTest : public testing::TestWithParam<Rendering> {};
 
 TEST_P(PipeErrorMessageTest, RendersTheMessageAndTheCode) {
-  const char16_t* text = vqPipeError::message(GetParam().code);
+  std::u16string shared_text = u"previous";
+  const char16_t* text = vqPipeError::message(GetParam().code, shared_text);
   EXPECT_EQ(GetParam().text, text);
-  EXPECT_EQ(ErrorMessageText().c_str(), text);
+  EXPECT_EQ(shared_text.c_str(), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,16 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(PipeErrorMessage, LongestSuffixHasFifteenUnits) {
-  const std::u16string text = vqPipeError::message(-2147483647 - 1);
+  std::u16string shared_text;
+  const std::u16string text = vqPipeError::message(-2147483647 - 1, shared_text);
   const std::u16string message = u"\nUnknown error";
   ASSERT_EQ(message, text.substr(0, message.size()));
   EXPECT_EQ(15u, text.size() - message.size());
 }
 
 TEST(PipeErrorMessage, NextRenderingReplacesTheSharedText) {
-  vqPipeError::message(-10000);
-  const char16_t* second = vqPipeError::message(-9);
-  EXPECT_EQ(u"\nFailed to call pipe (-9).", ErrorMessageText());
+  std::u16string shared_text;
+  vqPipeError::message(-10000, shared_text);
+  const char16_t* second = vqPipeError::message(-9, shared_text);
+  EXPECT_EQ(u"\nFailed to call pipe (-9).", shared_text);
   EXPECT_EQ(u"\nFailed to call pipe (-9).", std::u16string(second));
 }
 
