@@ -8,8 +8,8 @@
 #include "client/run_diagnostic.h"
 #include "client/run_outcome.h"
 #include "errors/pipe_error.h"
-#include "options/decimal_text.h"
 #include "options/option_lookup.h"
+#include "support/decimal_text.h"
 #include "support/named_mutex.h"
 #include "support/vq_string.h"
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 
 namespace {
 

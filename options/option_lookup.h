@@ -29,8 +29,3 @@ int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword);
 // sign, digits, clamped to the signed 32-bit range. Returns 0 for a null text,
 // a text without digits, or anything left over after the digits.
 int32_t TextToLong(const char16_t* text);
-
-// The conversion underneath TextToLong and ParseReply: like wcstol in base 10,
-// clamped to 32 bits, on every platform. Sets *end to the first unit not
-// converted (to text when no digit was found).
-int32_t ConvertDecimal(const char16_t* text, const char16_t** end);

@@ -1,4 +1,4 @@
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 
 #include <gtest/gtest.h>
 
