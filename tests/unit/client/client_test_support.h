@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "client/client_run.h"
 #include "fake_client_platform.h"
 #include "options/option_store.h"
@@ -22,14 +23,6 @@ inline std::u16string UnitsOf(const std::vector<uint8_t>& bytes) {
   }
   return units;
 }
-
-// Names the cases of a parameterized test by their name field.
-struct CaseName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
-    return row.param.name;
-  }
-};
 
 // Every client test starts from an empty process: no options, no diagnostic,
 // an empty log, normal allocation. At the end the fake must have been used as

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
+
 namespace {
 
 struct Rendering {
@@ -13,6 +15,11 @@ struct Rendering {
 };
 
 std::ostream& operator<<(std::ostream& out, const Rendering& rendering) { return out << rendering.code; }
+
+std::string NameOfCase(const Rendering& rendering) {
+  const int64_t magnitude = rendering.code < 0 ? -int64_t{rendering.code} : int64_t{rendering.code};
+  return (rendering.code < 0 ? "Minus" : "Code") + std::to_string(magnitude);
+}
 
 class PipeErrorMessageTest : public testing::TestWithParam<Rendering> {};
 
@@ -62,11 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rendering{-10001, u"\nUnknown error (-10001)."}, Rendering{10000, u"\nUnknown error (10000)."},
         Rendering{2147483647, u"\nUnknown error (2147483647)."},
         Rendering{-2147483647 - 1, u"\nUnknown error (-2147483648)."}),
-    [](const testing::TestParamInfo<Rendering>& case_info) {
-      const int32_t code = case_info.param.code;
-      const int64_t magnitude = code < 0 ? -int64_t{code} : int64_t{code};
-      return (code < 0 ? "Minus" : "Code") + std::to_string(magnitude);
-    });
+    CaseName());
 
 TEST(PipeErrorMessage, LongestSuffixHasFifteenUnits) {
   std::u16string shared_text;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/allocation_watch.h"
+#include "allocation_watch.h"
+#include "case_name.h"
 
 namespace {
 
@@ -47,9 +48,7 @@ const ComposeCase kComposeCases[] = {
     {"NullMessageEmptyPrefix", nullptr, u"", false, u""},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<ComposeCase>& param) { return param.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases), CaseName());
 
 TEST(WriteLog, PrefixedTextHasEightUnitsForAThreeUnitMessage) {
   LogCapture log;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "options/command_line.h"
 #include "options/keywords.h"
 
@@ -74,10 +75,7 @@ const LookupCase kLookupCases[] = {
     {"NullKeywordMatchesNothing", u"p.exe /A:1", nullptr, false, u"", u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, OptionLookupTest, testing::ValuesIn(kLookupCases),
-                         [](const testing::TestParamInfo<LookupCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionLookupTest, testing::ValuesIn(kLookupCases), CaseName());
 
 TEST(GetSessionId, GivesTheUpperCasedSessionValue) {
   std::u16string session = u"previous";
@@ -118,10 +116,7 @@ const IntCase kIntCases[] = {
     {"OtherOptionsAround", u"k.exe /KILL_PID_TIMEOUT:3 /KILL_PID:4 /X:5", 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, GetOptionIntTest, testing::ValuesIn(kIntCases),
-                         [](const testing::TestParamInfo<IntCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GetOptionIntTest, testing::ValuesIn(kIntCases), CaseName());
 
 TEST(GetOptionInt, EmptyOrNullKeywordGivesZero) {
   const OptionStore store = StoreOf(u"5 /A:6");

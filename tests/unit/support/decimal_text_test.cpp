@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "options/option_lookup.h"
 
 namespace {
@@ -80,10 +81,7 @@ const ConversionCase kConversionCases[] = {
     {"MinusManyZerosThenDigits", u"-" + kManyZeros + u"17", -17, -17, kManyZeros.size() + 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConversionTest, testing::ValuesIn(kConversionCases),
-                         [](const testing::TestParamInfo<ConversionCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionTest, testing::ValuesIn(kConversionCases), CaseName());
 
 TEST(TextToLong, NullTextGivesZero) { EXPECT_EQ(0, TextToLong(nullptr)); }
 
@@ -104,6 +102,15 @@ std::ostream& operator<<(std::ostream& out, const DecimalCase& decimal_case) {
   return out << decimal_case.value;
 }
 
+// The expected text, with the minus sign spelt out.
+std::string NameOfCase(const DecimalCase& decimal_case) {
+  std::string name;
+  for (const char16_t unit : decimal_case.text) {
+    name += unit == u'-' ? std::string("Minus") : std::string(1, static_cast<char>(unit));
+  }
+  return name;
+}
+
 class DecimalTextTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(DecimalTextTest, AppendsTheSignedDecimal) {
@@ -118,14 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DecimalTextTest,
                                          DecimalCase{1000000000, u"1000000000"},
                                          DecimalCase{2147483647, u"2147483647"},
                                          DecimalCase{-2147483647 - 1, u"-2147483648"}),
-                         [](const testing::TestParamInfo<DecimalCase>& case_info) {
-                           std::string name;
-                           for (const char16_t unit : case_info.param.text) {
-                             name += unit == u'-' ? std::string("Minus")
-                                                  : std::string(1, static_cast<char>(unit));
-                           }
-                           return name;
-                         });
+                         CaseName());
 
 TEST(WriteDecimal, LongestTextFillsTheRoomExactly) {
   char16_t out[kMaxDecimalUnits + 1];

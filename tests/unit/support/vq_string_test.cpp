@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/allocation_watch.h"
+#include "allocation_watch.h"
 
 namespace {
 
