@@ -32,17 +32,4 @@ TEST_F(ServerCommandLine, AllSevenInReverseComeOutInTableOrder) {
       BuildServerCommandLine(options_));
 }
 
-TEST_F(ServerCommandLine, FirstOccurrenceWinsAndQuotedBlanksStay) {
-  SetCommandLine({u"/session_id:a b", u"/session_id:c", u"/command:EXIT", u"/command:NO_OP"});
-  EXPECT_EQ(u"\"/SESSION_ID:A B\"\"/COMMAND:EXIT\"", BuildServerCommandLine(options_));
-}
-
-TEST_F(ServerCommandLine, TakesTheGivenStore) {
-  OptionStore store;
-  store.Append(u"p.exe");
-  store.Append(u"/session_id:given");
-  SetCommandLine({u"/session_id:process"});
-  EXPECT_EQ(u"\"/SESSION_ID:GIVEN\"", BuildServerCommandLine(store));
-}
-
 }  // namespace

@@ -99,18 +99,15 @@ TEST_P(GetOptionIntTest, ReadsTheKillPid) {
   EXPECT_EQ(GetParam().value, GetOptionInt(StoreOf(GetParam().command_line), kKillPidKeyword));
 }
 
+// How the lookup is wired to the conversion; the conversion's own rows (signs,
+// zeros, letters, bounds) are those of TextToLong in decimal_text_test.cpp.
 const IntCase kIntCases[] = {
     {"Plain", u"k.exe /KILL_PID:123", 123},
-    {"Negative", u"k.exe /KILL_PID:-5", -5},
-    {"PlusSign", u"k.exe /KILL_PID:+7", 7},
-    {"LeadingZeros", u"k.exe /KILL_PID:0012", 12},
-    {"TrailingLetter", u"k.exe /KILL_PID:12x", 0},
-    {"Hexadecimal", u"k.exe /KILL_PID:0x1A", 0},
+    {"ValueIsConvertedWhole", u"k.exe /KILL_PID:12x", 0},
     {"EmptyValue", u"k.exe /KILL_PID:", 0},
     {"Absent", u"k.exe /KILL_PID_TIMEOUT:9", 0},
     {"QuotedLeadingBlank", u"k.exe /KILL_PID:\" 42\"", 42},
     {"QuotedTrailingBlank", u"k.exe /KILL_PID:\"42 \"", 0},
-    {"ElevenNines", u"k.exe /KILL_PID:99999999999", 2147483647},
     {"FirstInvalidOccurrenceWins", u"k.exe /KILL_PID:abc /KILL_PID:12", 0},
     {"LowerCaseKeyword", u"k.exe /kill_pid:77", 77},
     {"OtherOptionsAround", u"k.exe /KILL_PID_TIMEOUT:3 /KILL_PID:4 /X:5", 4},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,32 +52,49 @@ TEST(CNamedMutex, UnlockWithoutLockDoesNotRelease) {
   EXPECT_EQ((Calls{u"create M", u"close"}), factory.calls);
 }
 
-TEST(CNamedMutex, AbandonedWaitOwnsTheMutexAndGivesItBack) {
+// The two ways an abandoned wait's ownership is held and given back: by a
+// scoped lock, or by the mutex itself when it is destroyed still owning it.
+struct AbandonedCase {
+  const char* name;
+  bool scoped_lock;
+};
+
+void PrintTo(const AbandonedCase& row, std::ostream* os) { *os << row.name; }
+
+class AbandonedWait : public ::testing::TestWithParam<AbandonedCase> {};
+
+TEST_P(AbandonedWait, OwnsTheMutexAndGivesItBack) {
   ScriptedMutexFactory factory;
   factory.waits = {WaitOutcome::kAbandoned};
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
-    CMutexLock lock(mutex, kInfinite);
-    EXPECT_TRUE(lock.IsLocked());
+    if (GetParam().scoped_lock) {
+      CMutexLock lock(mutex, kInfinite);
+      EXPECT_TRUE(lock.IsLocked());
+    } else {
+      EXPECT_TRUE(mutex.Lock(kInfinite));
+    }
   }
   EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
 }
 
-TEST(CNamedMutex, AbandonedOwnershipIsGivenBackAtDestruction) {
-  ScriptedMutexFactory factory;
-  factory.waits = {WaitOutcome::kAbandoned};
-  {
-    CNamedMutex mutex(vq_string(u"M"), factory);
-    EXPECT_TRUE(mutex.Lock(kInfinite));
-  }
-  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
-}
+INSTANTIATE_TEST_SUITE_P(Owners, AbandonedWait,
+                         ::testing::Values(AbandonedCase{"GivenBackByTheScopedLock", true},
+                                           AbandonedCase{"GivenBackAtDestruction", false}),
+                         CaseName());
 
-class CNamedMutexWaitTest : public ::testing::TestWithParam<WaitOutcome> {};
+struct UnownedWaitCase {
+  const char* name;
+  WaitOutcome outcome;
+};
+
+void PrintTo(const UnownedWaitCase& row, std::ostream* os) { *os << row.name; }
+
+class CNamedMutexWaitTest : public ::testing::TestWithParam<UnownedWaitCase> {};
 
 TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   ScriptedMutexFactory factory;
-  factory.waits = {GetParam(), WaitOutcome::kSignaled};
+  factory.waits = {GetParam().outcome, WaitOutcome::kSignaled};
   factory.last_error = 6;
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
@@ -93,12 +111,10 @@ TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   EXPECT_EQ((Calls{u"create M", u"wait 1000", u"wait 1000", u"release", u"close"}), factory.calls);
 }
 
-std::string OutcomeName(const ::testing::TestParamInfo<WaitOutcome>& param) {
-  return param.param == WaitOutcome::kTimeout ? "Timeout" : "Failed";
-}
-
 INSTANTIATE_TEST_SUITE_P(Outcomes, CNamedMutexWaitTest,
-                         ::testing::Values(WaitOutcome::kTimeout, WaitOutcome::kFailed), OutcomeName);
+                         ::testing::Values(UnownedWaitCase{"Timeout", WaitOutcome::kTimeout},
+                                           UnownedWaitCase{"Failed", WaitOutcome::kFailed}),
+                         CaseName());
 
 TEST(CNamedMutex, FailedCreationLocksNothingWithoutWaiting) {
   ScriptedMutexFactory factory;
