@@ -4,7 +4,7 @@
 
 #include "client/forwarded_tokens.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
+#include "support/decimal_text.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the pipe's messages are UTF-16 little-endian and the buffers are sent as they lie in memory");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "options/keywords.h"
+#include "support/decimal_text.h"
 
 namespace {
 
@@ -53,4 +54,13 @@ int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {
   std::u16string value;
   GetOptionValue(store, value, keyword);
   return TextToLong(value.c_str());
+}
+
+int32_t TextToLong(const char16_t* text) {
+  if (text == nullptr) return 0;
+  const char16_t* end = text;
+  const int32_t value = ConvertDecimal(text, &end);
+  // No digit, or anything after them (a blank, a letter, a second sign).
+  if (end == text || *end != u'\0') return 0;
+  return value;
 }

@@ -1,7 +1,6 @@
 #include "server/reply.h"
 
-#include "options/decimal_text.h"
-#include "options/option_lookup.h"
+#include "support/decimal_text.h"
 
 std::u16string ReplyMessage(int32_t code) {
   std::u16string reply;

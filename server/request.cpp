@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "client/request_message.h"
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 #include "options/keywords.h"
 
 namespace {
