@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "client/request_message.h"
-#include "support/decimal_text.h"
 #include "options/keywords.h"
+#include "support/decimal_text.h"
 
 namespace {
 
