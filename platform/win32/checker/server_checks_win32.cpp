@@ -156,7 +156,7 @@ class ServerChecks {
       return;
     }
     const std::string seen =
-        "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; at most " +
+        "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; " +
         (shape.max_instances >= PIPE_UNLIMITED_INSTANCES ? std::string("unlimited")
                                                          : Decimal(shape.max_instances)) +
         " instances";
@@ -232,7 +232,7 @@ class ServerChecks {
       DWORD code = 0;
       GetExitCodeProcess(first, &code);
       report_.Fail(kRuleSecondStart, "the first server still running",
-                   fate + "; the first ended with " + Signed(code));
+                   fate + "; the first ended with exit code " + Signed(code));
       return;
     }
     const Exchange exchange = Send(CommandRequest(kCommandNoOp));
@@ -263,6 +263,11 @@ class ServerChecks {
   }
 
   void CheckExit(HANDLE server) {
+    DWORD code = 0;
+    if (WaitForSingleObject(server, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(server, &code)) {
+      report_.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
+      return;
+    }
     const Exchange exchange = Send(CommandRequest(kCommandExit));
     ReportEnd(kRuleExit, server, kExitWaitMs,
               "after the reply to EXIT (" + DescribeExchange(exchange, arguments_.reply_wait_ms) + ")");
