@@ -27,6 +27,13 @@ constexpr DWORD kPipeWaitMs = 5000;
 
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
+// A session of this test process that no earlier test of it used.
+std::u16string FreshSession() {
+  static int count = 0;
+  const std::wstring session = UniqueSession(L"KIT") + L"_" + std::to_wstring(++count);
+  return std::u16string(session.begin(), session.end());
+}
+
 // Answers with the number in /COMMAND: ("EXIT" stops the server, "THROW"
 // throws), and remembers what it saw.
 class NumberHandler : public RequestHandler {
@@ -108,16 +115,12 @@ class ServedSession : public testing::Test {
     return CallSessionPipe(Wide(session_), RequestMessage(text), reply);
   }
 
-  const std::u16string session_ = u"KIT" +
-                                  std::u16string(std::to_wstring(GetCurrentProcessId()).begin(),
-                                                 std::to_wstring(GetCurrentProcessId()).end()) +
-                                  u"_" + std::u16string(1, static_cast<char16_t>(u'A' + counter_++ % 26));
+  const std::u16string session_ = FreshSession();
   std::unique_ptr<SessionServer> server_;
   std::unique_ptr<NumberHandler> handler_;
   std::thread serving_;
   std::atomic<int32_t> result_{1};
   std::atomic<bool> ended_{false};
-  static inline int counter_ = 0;
 };
 
 TEST_F(ServedSession, PipeIsOfMessageTypeWithBuffersForAWholeMessageAndSeveralInstances) {
