@@ -11,7 +11,8 @@ inline constexpr char16_t kServerExecutableName[] = u"vqPipeServer.exe";
 // current directory, the server's command line and kServerCreationFlags.
 // Returns 1 when the process was created and still runs when its exit code is
 // read; -10 when it could not be created, had already ended, or the client's
-// directory is unknown (then nothing is started: a bare name would be looked
-// for in the current directory). On a failed creation *system_error, when
+// directory is unknown or not absolute (then nothing is started: a relative
+// path would be looked for from the caller's current directory, where anyone
+// could plant a program). On a failed creation *system_error, when
 // given, receives the system's code; otherwise it is left alone.
 int32_t StartServer(ClientPlatform& platform, uint32_t* system_error = nullptr);
