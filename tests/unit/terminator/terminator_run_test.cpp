@@ -13,21 +13,26 @@
 
 namespace {
 
-const std::string kOpenHeld = "open 42 access 0x100001";  // PROCESS_TERMINATE | SYNCHRONIZE
-const std::string kOpenTerminateOnly = "open 42 access 0x1";
+// PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION
+const std::string kOpenHeld = "open 40 access 0x101001";
+const std::string kOpenTerminateOnly = "open 40 access 0x1";
 const std::string kWait = "wait 10000";
+const std::string kLookBeforeTerminating = "wait 0";
 const std::string kSleep = "sleep 10000";
 const std::string kTerminate = "terminate 4294967295";
-const std::string kClose = "close 42";
+const std::string kClose = "close 40";
+const std::u16string kRefusedOpenText =
+    u"vqKillPID: process 40 may not be opened (error code 5), so it is not watched";
 
 using Calls = std::vector<std::string>;
 
-// The calls of a held-handle watch that times out: the open, waits, then the
-// one termination and the close.
+// The calls of a held-handle watch that times out: the open, waits, a look
+// whether the process has ended meanwhile, then the one termination and the
+// close.
 Calls HeldWatchThatTimesOut(std::size_t waits) {
   Calls calls{kOpenHeld};
   calls.insert(calls.end(), waits, kWait);
-  calls.insert(calls.end(), {kTerminate, kClose});
+  calls.insert(calls.end(), {kLookBeforeTerminating, kTerminate, kClose});
   return calls;
 }
 
@@ -77,7 +82,7 @@ TEST_F(TerminatorRun, WaitsOnceForEveryTenSecondsOfTheTimeOutThenTerminates) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.waits);
     std::vector<std::u16string> options = c.timeout_option;
-    options.insert(options.begin(), u"/KILL_PID:42");
+    options.insert(options.begin(), u"/KILL_PID:40");
     SetCommandLine(options);
     FakeTerminatorPlatform fake;
     Run(fake);
@@ -109,18 +114,58 @@ TEST_F(TerminatorRun, EndsAtOnceWhenTheProcessCannotBeOpened) {
   const struct {
     std::vector<uint32_t> open_errors;
     Calls calls;
+    std::vector<std::u16string> debug_texts;
   } kCases[] = {
-      {{87}, {kOpenHeld}},  // the identifier names no process
-      {{6}, {kOpenHeld}},
-      {{5, 5}, {kOpenHeld, kOpenTerminateOnly}},   // not even PROCESS_TERMINATE is granted
-      {{5, 87}, {kOpenHeld, kOpenTerminateOnly}},  // gone between the two opens
+      {{87}, {kOpenHeld}, {}},  // the identifier names no process
+      {{6}, {kOpenHeld}, {}},
+      // Not even PROCESS_TERMINATE is granted: a live process goes unwatched.
+      {{5, 5}, {kOpenHeld, kOpenTerminateOnly}, {kRefusedOpenText}},
+      {{5, 87}, {kOpenHeld, kOpenTerminateOnly}, {}},  // gone between the two opens
   };
   for (const auto& c : kCases) {
-    SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
+    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
     FakeTerminatorPlatform fake;
     fake.open_errors = c.open_errors;
     Run(fake);
     EXPECT_EQ(c.calls, fake.calls);
+    EXPECT_EQ(c.debug_texts, fake.debug_texts);
+  }
+}
+
+// Windows ignores the two low bits of an identifier when it opens a process,
+// so /KILL_PID:41 opens process 40. Whatever handle is not of the identifier
+// asked for is closed again at once, as if no process had that identifier.
+TEST_F(TerminatorRun, LeavesAProcessAloneThatWasOpenedByAnotherIdentifier) {
+  const struct {
+    const char* name;
+    std::u16string pid_option;
+    std::vector<uint32_t> open_errors;
+    std::vector<uint32_t> handle_process_ids;
+    Calls calls;
+  } kCases[] = {
+      {"HeldHandleOfANeighbour", u"/KILL_PID:41", {}, {40}, {"open 41 access 0x101001", "close 41"}},
+      {"HeldHandleOfAnyOther", u"/KILL_PID:40", {}, {48}, {kOpenHeld, kClose}},
+      // Without the right to ask, only a multiple of 4 is sure to be its own process.
+      {"TerminateOnlyHandleOfAnIdentifierWindowsNeverGives",
+       u"/KILL_PID:43",
+       {5},
+       {},
+       {"open 43 access 0x101001", "open 43 access 0x1", "close 43"}},
+      {"ReopenedHandleOfAnother",
+       u"/KILL_PID:40",
+       {5},
+       {0, 44},
+       {kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetCommandLine({c.pid_option, u"/KILL_PID_TIMEOUT:1"});
+    FakeTerminatorPlatform fake;
+    fake.open_errors = c.open_errors;
+    fake.handle_process_ids = c.handle_process_ids;
+    Run(fake);
+    EXPECT_EQ(c.calls, fake.calls);
+    EXPECT_TRUE(fake.debug_texts.empty());
   }
 }
 
@@ -135,7 +180,7 @@ TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.ending_wait);
-    SetCommandLine({u"/KILL_PID:42", c.timeout_option});
+    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
     FakeTerminatorPlatform fake;
     fake.wait_outcomes.assign(c.ending_wait - 1, ProcessWaitOutcome::kTimedOut);
     fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
@@ -147,14 +192,74 @@ TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
   }
 }
 
-TEST_F(TerminatorRun, ARefusedWaitIsSleptOutSoTheCyclesKeepTheirLength) {
-  SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:1"});
-  FakeTerminatorPlatform fake;
-  fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed,
-                        ProcessWaitOutcome::kFailed};
-  Run(fake);
-  EXPECT_EQ((Calls{kOpenHeld, kWait, kWait, kSleep, kWait, kSleep, kWait, kWait, kWait, kTerminate, kClose}),
-            fake.calls);
+// A handle that cannot be waited on would turn every cycle into a sleep while
+// the process's end went unnoticed; the reopening cycle sees it at the next open.
+TEST_F(TerminatorRun, ARefusedWaitHandsTheRestOfTheWatchToTheReopeningCycle) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> open_errors;
+    Calls calls;
+  } kCases[] = {
+      {"TerminatedWhenTheTimeOutRunsOut",
+       {},
+       {kOpenHeld,
+        kWait,
+        kWait,
+        kClose,
+        kSleep,
+        kOpenTerminateOnly,
+        kClose,
+        kSleep,
+        kOpenTerminateOnly,
+        kClose,
+        kSleep,
+        kOpenTerminateOnly,
+        kClose,
+        kSleep,
+        kOpenTerminateOnly,
+        kClose,
+        kSleep,
+        kOpenTerminateOnly,
+        kLookBeforeTerminating,
+        kTerminate,
+        kClose}},
+      {"EndsWhenTheProcessIsGone", {0, 87}, {kOpenHeld, kWait, kWait, kClose, kSleep, kOpenTerminateOnly}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:1"});
+    FakeTerminatorPlatform fake;
+    fake.open_errors = c.open_errors;
+    fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed};
+    Run(fake);
+    EXPECT_EQ(c.calls, fake.calls);
+  }
+}
+
+// Windows refuses to terminate a process that has ended, and would have the
+// failure reported for a process that simply ended at the last moment.
+TEST_F(TerminatorRun, LeavesAProcessAloneThatHasEndedWhenTheTimeOutRunsOut) {
+  const struct {
+    std::u16string timeout_option;
+    std::size_t waits;
+  } kCases[] = {
+      {u"/KILL_PID_TIMEOUT:-5", 0},
+      {u"/KILL_PID_TIMEOUT:1", 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.waits);
+    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
+    FakeTerminatorPlatform fake;
+    fake.wait_outcomes.assign(c.waits, ProcessWaitOutcome::kTimedOut);
+    fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
+    fake.terminate_error = 5;
+    Run(fake);
+    Calls expected{kOpenHeld};
+    expected.insert(expected.end(), c.waits, kWait);
+    expected.insert(expected.end(), {kLookBeforeTerminating, kClose});
+    EXPECT_EQ(expected, fake.calls);
+    EXPECT_TRUE(fake.debug_texts.empty());
+  }
 }
 
 // Shuts off every text allocation, so that the system's message cannot be had.
@@ -166,33 +271,44 @@ TEST_F(TerminatorRun, ReportsAFailedTerminationOnceOnTheDebugChannel) {
     bool out_of_memory;
     std::u16string text;
   } kCases[] = {
-      {5, false, u"terminaing process 42 failed:\nError code (5):  - Access denied. (5)- "},
+      {5, false, u"terminaing process 40 failed:\nError code (5):  - Access denied. (5)- "},
       {0xC0000022, false,  // no system message; the code prints as signed 32-bit
-       u"terminaing process 42 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
-      {5, true, u"terminaing process 42 failed:\nError code (5):  - - "},
+       u"terminaing process 40 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
+      {5, true, u"terminaing process 40 failed:\nError code (5):  - - "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.error);
-    SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
+    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
     FakeTerminatorPlatform fake;
     fake.terminate_error = c.error;
     fake.messages[5] = u"\r\nAccess denied.\r\n";
     SetAllocationFailurePredicate(c.out_of_memory ? &NoMemory : nullptr);
     Run(fake);
     SetAllocationFailurePredicate(nullptr);
-    EXPECT_EQ((Calls{kOpenHeld, kTerminate, kClose}), fake.calls);  // one attempt, no retry
+    EXPECT_EQ((Calls{kOpenHeld, kLookBeforeTerminating, kTerminate, kClose}),
+              fake.calls);  // one attempt, no retry
     EXPECT_EQ(std::vector<std::u16string>{c.text}, fake.debug_texts);
   }
 }
 
 TEST_F(TerminatorRun, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) {
-  SetCommandLine({u"/KILL_PID:42"});
-  FakeTerminatorPlatform fake;
-  fake.open_errors = {5, 0, 0, 0, 87};
-  Run(fake);
-  EXPECT_EQ((Calls{kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose, kSleep,
-                   kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly}),
-            fake.calls);
+  const struct {
+    uint32_t last_open_error;
+    std::vector<std::u16string> debug_texts;
+  } kCases[] = {
+      {87, {}}, {5, {kRefusedOpenText}},  // still there, but no longer to be opened
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.last_open_error);
+    SetCommandLine({u"/KILL_PID:40"});
+    FakeTerminatorPlatform fake;
+    fake.open_errors = {5, 0, 0, 0, c.last_open_error};
+    Run(fake);
+    EXPECT_EQ((Calls{kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose, kSleep,
+                     kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly}),
+              fake.calls);
+    EXPECT_EQ(c.debug_texts, fake.debug_texts);
+  }
 }
 
 TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
@@ -206,14 +322,15 @@ TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.sleeps);
-    SetCommandLine({u"/KILL_PID:42", c.timeout_option});
+    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
     FakeTerminatorPlatform fake;
     fake.open_errors = {5};
     Run(fake);
     Calls expected{kOpenHeld, kOpenTerminateOnly};
     for (std::size_t i = 0; i < c.sleeps; ++i)
       expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
-    expected.insert(expected.end(), {kTerminate, kClose});
+    // The look before terminating cannot be made on this handle: it is tried and the attempt follows.
+    expected.insert(expected.end(), {kLookBeforeTerminating, kTerminate, kClose});
     EXPECT_EQ(expected, fake.calls);
     EXPECT_EQ(0u, fake.Count(kWait));
   }
