@@ -36,6 +36,11 @@ Calls HeldWatchThatTimesOut(std::size_t waits) {
   return calls;
 }
 
+// The calls of reopening cycles: the handle closed, the sleep, the open.
+void AppendReopenings(Calls& calls, std::size_t cycles) {
+  for (std::size_t i = 0; i < cycles; ++i) calls.insert(calls.end(), {kClose, kSleep, kOpenTerminateOnly});
+}
+
 class TerminatorRun : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -169,26 +174,34 @@ TEST_F(TerminatorRun, LeavesAProcessAloneThatWasOpenedByAnotherIdentifier) {
   }
 }
 
-TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
+TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEnds) {
   const struct {
     std::u16string timeout_option;
-    std::size_t ending_wait;  // 1 for the first
+    std::size_t timed_out_waits;     // before the wait or look that sees the end
+    bool ends_before_the_last_look;  // the time-out has run out, the termination is still to come
   } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:30", 3},
-      {u"/KILL_PID_TIMEOUT:30", 1},
-      {u"/KILL_PID_TIMEOUT:1", 6},  // the last wait before the time-out runs out
+      {u"/KILL_PID_TIMEOUT:30", 2, false},
+      {u"/KILL_PID_TIMEOUT:30", 0, false},
+      {u"/KILL_PID_TIMEOUT:1", 5, false},  // the last wait before the time-out runs out
+      // Windows would refuse to terminate it, and the refusal would be reported
+      // for a process that simply ended at the last moment.
+      {u"/KILL_PID_TIMEOUT:1", 6, true},
+      {u"/KILL_PID_TIMEOUT:-5", 0, true},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.ending_wait);
+    SCOPED_TRACE(c.timed_out_waits);
     SetCommandLine({u"/KILL_PID:40", c.timeout_option});
     FakeTerminatorPlatform fake;
-    fake.wait_outcomes.assign(c.ending_wait - 1, ProcessWaitOutcome::kTimedOut);
+    fake.wait_outcomes.assign(c.timed_out_waits, ProcessWaitOutcome::kTimedOut);
     fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
+    fake.terminate_error = 5;
     Run(fake);
     Calls expected{kOpenHeld};
-    expected.insert(expected.end(), c.ending_wait, kWait);
+    expected.insert(expected.end(), c.timed_out_waits, kWait);
+    expected.push_back(c.ends_before_the_last_look ? kLookBeforeTerminating : kWait);
     expected.push_back(kClose);
     EXPECT_EQ(expected, fake.calls);
+    EXPECT_TRUE(fake.debug_texts.empty());
   }
 }
 
@@ -198,32 +211,11 @@ TEST_F(TerminatorRun, ARefusedWaitHandsTheRestOfTheWatchToTheReopeningCycle) {
   const struct {
     const char* name;
     std::vector<uint32_t> open_errors;
-    Calls calls;
+    std::size_t reopenings;
+    Calls last_calls;
   } kCases[] = {
-      {"TerminatedWhenTheTimeOutRunsOut",
-       {},
-       {kOpenHeld,
-        kWait,
-        kWait,
-        kClose,
-        kSleep,
-        kOpenTerminateOnly,
-        kClose,
-        kSleep,
-        kOpenTerminateOnly,
-        kClose,
-        kSleep,
-        kOpenTerminateOnly,
-        kClose,
-        kSleep,
-        kOpenTerminateOnly,
-        kClose,
-        kSleep,
-        kOpenTerminateOnly,
-        kLookBeforeTerminating,
-        kTerminate,
-        kClose}},
-      {"EndsWhenTheProcessIsGone", {0, 87}, {kOpenHeld, kWait, kWait, kClose, kSleep, kOpenTerminateOnly}},
+      {"TerminatedWhenTheTimeOutRunsOut", {}, 5, {kLookBeforeTerminating, kTerminate, kClose}},
+      {"EndsWhenTheProcessIsGone", {0, 87}, 1, {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -232,33 +224,10 @@ TEST_F(TerminatorRun, ARefusedWaitHandsTheRestOfTheWatchToTheReopeningCycle) {
     fake.open_errors = c.open_errors;
     fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed};
     Run(fake);
-    EXPECT_EQ(c.calls, fake.calls);
-  }
-}
-
-// Windows refuses to terminate a process that has ended, and would have the
-// failure reported for a process that simply ended at the last moment.
-TEST_F(TerminatorRun, LeavesAProcessAloneThatHasEndedWhenTheTimeOutRunsOut) {
-  const struct {
-    std::u16string timeout_option;
-    std::size_t waits;
-  } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:-5", 0},
-      {u"/KILL_PID_TIMEOUT:1", 6},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.waits);
-    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
-    FakeTerminatorPlatform fake;
-    fake.wait_outcomes.assign(c.waits, ProcessWaitOutcome::kTimedOut);
-    fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
-    fake.terminate_error = 5;
-    Run(fake);
-    Calls expected{kOpenHeld};
-    expected.insert(expected.end(), c.waits, kWait);
-    expected.insert(expected.end(), {kLookBeforeTerminating, kClose});
+    Calls expected{kOpenHeld, kWait, kWait};
+    AppendReopenings(expected, c.reopenings);
+    expected.insert(expected.end(), c.last_calls.begin(), c.last_calls.end());
     EXPECT_EQ(expected, fake.calls);
-    EXPECT_TRUE(fake.debug_texts.empty());
   }
 }
 
@@ -296,7 +265,9 @@ TEST_F(TerminatorRun, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) 
     uint32_t last_open_error;
     std::vector<std::u16string> debug_texts;
   } kCases[] = {
-      {87, {}}, {5, {kRefusedOpenText}},  // still there, but no longer to be opened
+      {87, {}},
+      // Still there, but no longer to be opened.
+      {5, {kRefusedOpenText}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.last_open_error);
@@ -327,8 +298,7 @@ TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
     fake.open_errors = {5};
     Run(fake);
     Calls expected{kOpenHeld, kOpenTerminateOnly};
-    for (std::size_t i = 0; i < c.sleeps; ++i)
-      expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
+    AppendReopenings(expected, c.sleeps);
     // The look before terminating cannot be made on this handle: it is tried and the attempt follows.
     expected.insert(expected.end(), {kLookBeforeTerminating, kTerminate, kClose});
     EXPECT_EQ(expected, fake.calls);
