@@ -17,8 +17,9 @@
 //   or longer than 67062 bytes                             -12 "Failed to read pipe"
 //
 // Exit codes: 0 after EXIT or kIdleMs without a client; -7 ("Pipe name empty")
-// when the session value is missing or would leave the pipe namespace (empty,
-// ".", "..", or holding a backslash or a slash); -11 ("Failed to connect to
+// when the session value is missing or names no pipe of its own (the
+// client's rule: empty, too long, a backslash or a slash in it, a dot or a
+// blank at its end); -11 ("Failed to connect to
 // pipe") when the pipe cannot be created, above all because another server
 // of the same session already serves it.
 #include <windows.h>

@@ -48,7 +48,7 @@ class SessionServer {
 
   // Serves "\\.\pipe\" + session until Stop or the idle time, then returns
   // 0. Returns -7 ("Pipe name empty") at once when the session value cannot
-  // name a pipe (empty, ".", "..", or holding "\" or "/"), and -11 ("Failed
+  // name a pipe of its own (IsUsableSessionValue, the client's rule), and -11 ("Failed
   // to connect to pipe") when the first instance cannot be created (above
   // all: another server serves the session already) or every instance has
   // failed. These are meant as the server's exit code.
