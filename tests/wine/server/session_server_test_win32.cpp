@@ -227,9 +227,8 @@ TEST_F(ServedSession, ManyClientsOfOneSessionAreEachServedOnce) {
 }
 
 TEST(SessionServer, SessionValueThatNamesNoPipeIsRefused) {
-  for (const char16_t* session : {u"", u".", u"..", u"A\\B", u"A/B"}) {
+  for (const char16_t* session : {u"", u".", u"..", u"A\\B", u"A/B", u"A."}) {
     SessionServer server;
-    SessionServerSettings settings;
     NumberHandler handler(server);
     EXPECT_EQ(kErrorPipeNameEmpty, server.Serve(session, handler));
   }
