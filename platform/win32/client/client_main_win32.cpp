@@ -13,6 +13,12 @@
 #include "platform/win32/client/client_platform_win32.h"
 #include "platform/win32/client/logger_win32.h"
 
+#ifdef VQ_PHASE_STAMPS
+// Only the benchmark build of the client: time stamps at fixed points of the
+// run (bench/phase_points.h).
+#include "bench/phase_stamps_win32.h"
+#endif
+
 namespace {
 
 // The logger, reachable through ProcessLogSink() only while it lives: a text
@@ -35,10 +41,19 @@ class ProcessLogger {
 // certain: constructed top to bottom before wWinMain, destroyed bottom to top
 // after it returns. The logger comes last, so it is the first to go at exit
 // and the logging library is released before anything else.
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_outermost(PhasePoint::kFirstStatic, PhasePoint::kLastStatic);
+#endif
 std::u16string run_diagnostic_text;
 OptionStore process_option_store;
 std::u16string error_message_text;
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_around_logger(PhasePoint::kLoggerLoadBegins, PhasePoint::kLoggerFreed);
+#endif
 ProcessLogger process_logger;
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_inside_logger(PhasePoint::kLoggerLoaded, PhasePoint::kLoggerFreeBegins);
+#endif
 
 // The client's own executable module, kept from the entry's first step on.
 HINSTANCE process_instance = nullptr;
@@ -56,9 +71,20 @@ LogSink* ProcessLogSink() { return ProcessLogger::Live(); }
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   process_instance = instance;
   try {
+#ifdef VQ_PHASE_STAMPS
+    StampPhase(PhasePoint::kEntry);
+    ParseCommandLine();
+    StampPhase(PhasePoint::kCommandLineRead);
+    Win32ClientPlatform real_platform(process_instance);
+    StampingClientPlatform platform(real_platform);
+    const int result = RunClient(platform);
+    StampPhase(PhasePoint::kRunEnded);
+    return result;
+#else
     ParseCommandLine();
     Win32ClientPlatform platform(process_instance);
     return RunClient(platform);
+#endif
   } catch (...) {
     // Only the standard library throws, when memory runs out. Left to the
     // run-time, that would end in abort and its message box; the run ends as
