@@ -91,7 +91,7 @@ int32_t RunPipeTransaction(ClientPlatform& platform, PipeTransactionReport& repo
 
   const std::u16string request_text = BuildRequestText();
   if (request_text.size() > kMaxRequestTextUnits) return OwnFailure(kErrorPipeParameterTooLong, 0, report);
-  MessageBuffers buffers;
+  MessageBuffers buffers(platform);
   if (!buffers.Prepare(request_text)) return kErrorUnclassified;
 
   PipeExchange exchange(platform, pipe_name.get(), buffers);

@@ -41,3 +41,11 @@ void Win32ClientPlatform::DebugOutput(const char16_t* text) {
 }
 
 uint32_t Win32ClientPlatform::LastSystemError() const { return GetLastError(); }
+
+void* Win32ClientPlatform::AllocatePages(std::size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void Win32ClientPlatform::FreePages(void* pages) {
+  if (pages != nullptr) VirtualFree(pages, 0, MEM_RELEASE);
+}
