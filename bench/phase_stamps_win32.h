@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ class StampingClientPlatform final : public ClientPlatform {
     return real_.StartProcess(application_path, command_line, current_directory, creation_flags);
   }
   void DebugOutput(const char16_t* text) override { real_.DebugOutput(text); }
+  void* AllocatePages(std::size_t bytes) override { return real_.AllocatePages(bytes); }
+  void FreePages(void* pages) override { real_.FreePages(pages); }
 
  private:
   ClientPlatform& real_;
