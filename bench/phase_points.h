@@ -15,8 +15,12 @@ enum class PhasePoint : std::size_t {
   kRunGuardCreateBegins,   // the run guard's CreateMutexW is called
   kRunGuardCreated,        // and has returned
   kRunGuardTaken,          // its wait has returned
+  kBuffersAskedFor,        // the first message buffer's pages are asked for
+  kBuffersObtained,        // the second's have come
   kPipeCallBegins,         // the first pipe call is made
   kPipeCallEnded,          // and has returned
+  kBuffersFreeBegins,      // the first message buffer's pages are given back
+  kBuffersFreed,           // and the second's
   kRunGuardReleaseBegins,  // the run guard's ReleaseMutex is called
   kRunGuardReleased,       // and has returned
   kRunGuardCloseBegins,    // its handle is about to be closed

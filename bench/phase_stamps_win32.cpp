@@ -95,3 +95,17 @@ PipeCallResult StampingClientPlatform::CallPipe(const char16_t* pipe_name, const
   StampPhase(PhasePoint::kPipeCallEnded);
   return result;
 }
+
+void* StampingClientPlatform::AllocatePages(std::size_t bytes) {
+  StampPhase(PhasePoint::kBuffersAskedFor);
+  void* pages = real_.AllocatePages(bytes);
+  // The request's and the reply's: the second ends the phase.
+  if (++page_requests_ == 2) StampPhase(PhasePoint::kBuffersObtained);
+  return pages;
+}
+
+void StampingClientPlatform::FreePages(void* pages) {
+  StampPhase(PhasePoint::kBuffersFreeBegins);
+  real_.FreePages(pages);
+  if (++page_returns_ == 2) StampPhase(PhasePoint::kBuffersFreed);
+}

@@ -30,7 +30,8 @@ class PhaseStampScope {
 };
 
 // Passes every call on to the real platform, stamping the run guard's
-// creation, wait and release and the first pipe call on the way.
+// creation, wait, release and close, the message buffers' pages and the first
+// pipe call on the way.
 class StampingClientPlatform final : public ClientPlatform {
  public:
   explicit StampingClientPlatform(ClientPlatform& real) : real_(real) {}
@@ -50,9 +51,11 @@ class StampingClientPlatform final : public ClientPlatform {
     return real_.StartProcess(application_path, command_line, current_directory, creation_flags);
   }
   void DebugOutput(const char16_t* text) override { real_.DebugOutput(text); }
-  void* AllocatePages(std::size_t bytes) override { return real_.AllocatePages(bytes); }
-  void FreePages(void* pages) override { real_.FreePages(pages); }
+  void* AllocatePages(std::size_t bytes) override;
+  void FreePages(void* pages) override;
 
  private:
   ClientPlatform& real_;
+  int page_requests_ = 0;
+  int page_returns_ = 0;
 };
