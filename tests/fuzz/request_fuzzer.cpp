@@ -296,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // outside them.
   CheckKitReads(joined);
 
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   CheckPrepared(buffers, request);
   if (request.size() <= kLongestText) {
     // The message as the pipe carries it reads as its text does.
@@ -323,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     CheckPrepared(buffers, server);
   }
-  MessageBuffers starved;
+  MessageBuffers starved(pages);
   SetAllocationFailurePredicate(RefuseAllocation);
   const bool prepared = starved.Prepare(request);
   SetAllocationFailurePredicate(nullptr);

@@ -45,7 +45,8 @@ std::string Signed(DWORD code) { return Decimal(static_cast<int32_t>(code)); }
 
 // The request message of a request text, exactly as the client sends it.
 std::vector<unsigned char> Message(const std::u16string& text) {
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   std::vector<unsigned char> message;
   if (!buffers.Prepare(text)) return message;
   message.resize(kMessageBytes);

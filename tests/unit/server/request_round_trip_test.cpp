@@ -81,7 +81,8 @@ TEST(RequestRoundTrip, TheKitReadsBackWhatTheClientsBuildersWrite) {
     ExpectSame(expected_request, read, line);
 
     // The same through the message, as the pipe carries it.
-    MessageBuffers buffers;
+    TextBlockPages pages;
+    MessageBuffers buffers(pages);
     ASSERT_TRUE(buffers.Prepare(request));
     std::vector<unsigned char> message(kMessageBytes);
     std::memcpy(message.data(), buffers.Request(), message.size());
