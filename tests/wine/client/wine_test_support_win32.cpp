@@ -14,6 +14,8 @@ constexpr DWORD kEndWaitMs = 5000;
 constexpr DWORD kPollMs = 20;
 // A file of a process that has just ended may stay locked for a moment.
 constexpr int kRemoveAttempts = 50;
+// Names tried for a fresh folder before giving up.
+constexpr int kFolderAttempts = 1000;
 
 std::atomic<unsigned> folder_count{0};
 
@@ -54,9 +56,17 @@ TempFolder::TempFolder() {
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return;
-  const std::wstring path = std::wstring(temp) + L"vq_wine_" + Decimal(GetCurrentProcessId()) + L"_" +
-                            Decimal(++folder_count) + L"\\";
-  if (CreateDirectoryW(path.c_str(), nullptr)) path_ = path;
+  // Process ids come round again soon under Wine, and a run that was cut
+  // short leaves its folders behind: a name that is taken is skipped.
+  for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+    const std::wstring path = std::wstring(temp) + L"vq_wine_" + Decimal(GetCurrentProcessId()) + L"_" +
+                              Decimal(++folder_count) + L"\\";
+    if (CreateDirectoryW(path.c_str(), nullptr)) {
+      path_ = path;
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+  }
 }
 
 TempFolder::~TempFolder() {
