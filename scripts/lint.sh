@@ -1,7 +1,8 @@
 #!/bin/sh
 # The static checks; exits non-zero when any of them finds something:
 #   sh scripts/lint.sh
-# 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted.
+# 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted
+#    (without git, as in an unpacked source archive: every one outside build/).
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
 #    support/, client/, terminator/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
@@ -39,18 +40,29 @@ find_tool() {
   return 1
 }
 
-# The tracked files with these name endings, one per line, those that exist.
+# The source files with these name endings, one per line, those that exist:
+# the tracked ones in a git checkout; in an unpacked source archive, which has
+# no git, every such file outside build/ and .git/.
 tracked() {
-  for pattern in "$@"; do
-    git ls-files -- "*.$pattern"
-  done | sort -u | while IFS= read -r file; do
+  if [ "$in_git" = yes ]; then
+    for pattern in "$@"; do
+      git ls-files -- "*.$pattern"
+    done
+  else
+    for pattern in "$@"; do
+      find . \( -path ./build -o -path ./.git -o -path ./.cache \) -prune -o -type f -name "*.$pattern" -print |
+        sed 's|^\./||'
+    done
+  fi | LC_ALL=C sort -u | while IFS= read -r file; do
     if [ -f "$file" ]; then echo "$file"; fi
   done
 }
 
-if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  echo "lint: not a git checkout; the checks go by the tracked files" >&2
-  exit 2
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  in_git=yes
+else
+  in_git=no
+  echo "lint: not a git checkout: checking every source file outside build/"
 fi
 
 # --- 1. clang-format -------------------------------------------------------
