@@ -19,6 +19,11 @@ inline constexpr int32_t kErrorFailedToReadPipe = -12;
 inline constexpr int32_t kErrorFailedToWritePipe = -13;
 inline constexpr int32_t kErrorUncaughtException = -10000;
 
+// The codes of the client's own failures. A server may reply with them too.
+inline constexpr int32_t kClientFailureCodes[] = {kErrorUnclassified, kErrorPipeNameEmpty,
+                                                  kErrorPipeParameterTooLong, kErrorFailedToCallPipe,
+                                                  kErrorFailedToStartApplication};
+
 // One row of the error table: a code and its message, which begins with a
 // line feed.
 struct ErrorRow {

@@ -34,11 +34,6 @@ bool ReadRows(std::vector<ExportRow>& rows, std::string& unknown) {
   return ToPrintableText(kUnknownErrorMessage, unknown);
 }
 
-// The codes that the client reports for its own failures; a server may reply
-// with them too.
-constexpr int32_t kOwnFailures[] = {kErrorUnclassified, kErrorPipeNameEmpty, kErrorPipeParameterTooLong,
-                                    kErrorFailedToCallPipe, kErrorFailedToStartApplication};
-
 std::string Decimal(int64_t value) { return std::to_string(value); }
 
 std::string Hex(int32_t code) {
@@ -73,8 +68,8 @@ std::string RenderErrorTableHeader(const std::string& version) {
   out += "/* Whether a code is one of the client's own failures; a server may reply\n";
   out += " * with these codes too (the client's log line tells which it was). */\n";
   out += "static inline int vq_is_client_failure_code(int code) {\n  return ";
-  for (std::size_t i = 0; i < std::size(kOwnFailures); ++i) {
-    out += (i == 0 ? "code == " : " || code == ") + Decimal(kOwnFailures[i]);
+  for (std::size_t i = 0; i < std::size(kClientFailureCodes); ++i) {
+    out += (i == 0 ? "code == " : " || code == ") + Decimal(kClientFailureCodes[i]);
   }
   out += ";\n}\n\n";
   out += "/* The table's text of a code; \"" + unknown + "\" for a code without a row. */\n";
@@ -94,8 +89,8 @@ std::string RenderErrorTableJson(const std::string& version) {
   out += "  \"version\": \"" + version + "\",\n";
   out += "  \"unknown_text\": \"" + unknown + "\",\n";
   out += "  \"client_failure_codes\": [";
-  for (std::size_t i = 0; i < std::size(kOwnFailures); ++i) {
-    out += (i == 0 ? "" : ", ") + Decimal(kOwnFailures[i]);
+  for (std::size_t i = 0; i < std::size(kClientFailureCodes); ++i) {
+    out += (i == 0 ? "" : ", ") + Decimal(kClientFailureCodes[i]);
   }
   out += "],\n  \"codes\": [\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
