@@ -119,56 +119,55 @@ DWORD RunClientInJob(const TempFolder& folder, const std::wstring& arguments, HA
   return WaitForExit(client, kBoundMs);
 }
 
-TEST(JobObject, ServerInheritsTheCallersJobAndDiesWithIt) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
-  ASSERT_TRUE(folder.CopyFromBuild(kServer, kServer));
-  const std::wstring session = UniqueSession(L"JOB");
-  UniqueHandle job = KillOnCloseJob(0);
-  ASSERT_TRUE(job);
+// A folder with the client and the reference server, and a kill-on-close
+// job (with extra_limits) whose first client has started the server.
+class JobObject : public testing::Test {
+ protected:
+  void StartServerInJob(DWORD extra_limits) {
+    ASSERT_TRUE(folder_.CopyFromBuild(kClient, kClient));
+    ASSERT_TRUE(folder_.CopyFromBuild(kServer, kServer));
+    job_ = KillOnCloseJob(extra_limits);
+    ASSERT_TRUE(job_);
+    pid_ = RunClientInJob(folder_, Arguments(session_, L"GET_PROCESS_ID"), job_.Get());
+    ASSERT_GT(pid_, 0u);
+    ASSERT_LT(pid_, kNotStarted);
+    // The full query right: Wine's IsProcessInJob refuses a handle with only
+    // the limited one, which Windows accepts.
+    server_ = UniqueHandle(OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid_));
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(IsProcessInJob(server_.Get(), job_.Get(), &server_in_job_));
+  }
 
-  const DWORD pid = RunClientInJob(folder, Arguments(session, L"GET_PROCESS_ID"), job.Get());
-  ASSERT_GT(pid, 0u);
-  ASSERT_LT(pid, kNotStarted);
-  // The full query right: Wine's IsProcessInJob refuses a handle with only
-  // the limited one, which Windows accepts.
-  UniqueHandle server(OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid));
-  ASSERT_TRUE(server);
-  BOOL in_job = FALSE;
-  ASSERT_TRUE(IsProcessInJob(server.Get(), job.Get(), &in_job));
-  EXPECT_TRUE(in_job) << "the server is in the client's job";
+  DWORD NextReply() { return RunClient(folder_, Arguments(session_, L"GET_PROCESS_ID"), folder_.Path()); }
 
-  job.Reset();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(server.Get(), kBoundMs)) << "the server ended with the job";
+  TempFolder folder_;
+  const std::wstring session_ = UniqueSession(L"JOB");
+  UniqueHandle job_;
+  DWORD pid_ = 0;
+  UniqueHandle server_;
+  BOOL server_in_job_ = FALSE;
+};
+
+TEST_F(JobObject, ServerInheritsTheCallersJobAndDiesWithIt) {
+  ASSERT_NO_FATAL_FAILURE(StartServerInJob(0));
+  EXPECT_TRUE(server_in_job_) << "the server is in the client's job";
+  job_.Reset();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(server_.Get(), kBoundMs)) << "the server ended with the job";
   // The next client finds no pipe and starts a new server.
-  const DWORD next = RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path());
+  const DWORD next = NextReply();
   EXPECT_GT(next, 0u);
   EXPECT_LT(next, kNotStarted);
-  EXPECT_NE(pid, next);
+  EXPECT_NE(pid_, next);
 }
 
 // The remedy for a caller that owns the job: let the job's processes start
 // processes outside it. The server then outlives the job.
-TEST(JobObject, ServerOutlivesAJobThatAllowsSilentBreakaway) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
-  ASSERT_TRUE(folder.CopyFromBuild(kServer, kServer));
-  const std::wstring session = UniqueSession(L"BREAK");
-  UniqueHandle job = KillOnCloseJob(JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
-  ASSERT_TRUE(job);
-
-  const DWORD pid = RunClientInJob(folder, Arguments(session, L"GET_PROCESS_ID"), job.Get());
-  ASSERT_GT(pid, 0u);
-  ASSERT_LT(pid, kNotStarted);
-  UniqueHandle server(OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, pid));
-  ASSERT_TRUE(server);
-  BOOL in_job = TRUE;
-  ASSERT_TRUE(IsProcessInJob(server.Get(), job.Get(), &in_job));
-  EXPECT_FALSE(in_job);
-
-  job.Reset();
-  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(server.Get(), 500)) << "the server outlived the job";
-  EXPECT_EQ(pid, RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path()));
+TEST_F(JobObject, ServerOutlivesAJobThatAllowsSilentBreakaway) {
+  ASSERT_NO_FATAL_FAILURE(StartServerInJob(JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK));
+  EXPECT_FALSE(server_in_job_);
+  job_.Reset();
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(server_.Get(), 500)) << "the server outlived the job";
+  EXPECT_EQ(pid_, NextReply());
 }
 
 TEST(ServerOnlyOptions, ReachTheServerOnlyFromTheClientThatStartsIt) {
