@@ -6,14 +6,15 @@
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
 #    support/, client/, terminator/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another; nothing is compiled). The
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another; only the error table's generator is built, for the header the tests include). The
 #    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
 #    a native build, so clang-tidy does not see them: clang-format and step 3
-#    cover them. Neither are the fuzz targets or the benchmarks (their options
+#    cover them. Of the build, only the generated error-table header is made. Neither are the fuzz targets or the benchmarks (their options
 #    are off in a plain native build).
-# 3. Only platform/win32/, reference/, tests/wine/ and bench/ include windows.h, in
-#    files named *_win32.cpp / *_win32.h or under platform/win32/, and the
-#    portable core includes nothing from platform/.
+# 3. Only platform/win32/, reference/, tests/wine/, bench/ and examples/ include
+#    windows.h, in files named *_win32.cpp / *_win32.h or under platform/win32/
+#    or examples/ (callers for Windows, named as an integrator would name
+#    them), and the portable core includes nothing from platform/.
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
@@ -99,6 +100,13 @@ run_clang_tidy_step() {
     echo "lint: clang-tidy: FAILED: the native build in $build_dir does not configure (see above)" >&2
     return 1
   fi
+  # The headers that the build generates (the error table's), which the
+  # tests include: only their generator is built.
+  if ! cmake --build "$build_dir" --target vq_error_table >"$work/generate.log" 2>&1; then
+    cat "$work/generate.log" >&2
+    echo "lint: clang-tidy: FAILED: the generated headers cannot be made in $build_dir (see above)" >&2
+    return 1
+  fi
   # CMake writes each entry's "file" on a line of its own.
   sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
     grep -E "^$root/(options|errors|support|client|terminator|tests/unit|tests/fakes)/" |
@@ -152,7 +160,7 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 reference tests/wine bench"
+windows_dirs="platform/win32 reference tests/wine bench examples"
 windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"
@@ -173,7 +181,7 @@ while IFS= read -r file; do
     :*)
       echo "  $file includes windows.h: only $windows_dirs_text may;" \
         "put the Win32 calls behind an interface in platform/win32/" >>"$work/misplaced" ;;
-    platform/win32:* | *_win32.cpp | *_win32.h) ;;
+    platform/win32:* | examples:* | *_win32.cpp | *_win32.h) ;;
     *)
       echo "  $file includes windows.h: rename it to *_win32.cpp / *_win32.h" >>"$work/misplaced" ;;
   esac
