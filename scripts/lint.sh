@@ -6,10 +6,11 @@
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
 #    support/, client/, terminator/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another; only the error table's generator is built, for the header the tests include). The
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
+#    generated error-table header, which the tests include, is made. The
 #    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
 #    a native build, so clang-tidy does not see them: clang-format and step 3
-#    cover them. Of the build, only the generated error-table header is made. Neither are the fuzz targets or the benchmarks (their options
+#    cover them. Neither are the fuzz targets or the benchmarks (their options
 #    are off in a plain native build).
 # 3. Only platform/win32/, reference/, tests/wine/, bench/ and examples/ include
 #    windows.h, in files named *_win32.cpp / *_win32.h or under platform/win32/
