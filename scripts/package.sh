@@ -48,10 +48,12 @@ fi
 
 sh scripts/check-links.sh "$top"
 
-# The sums of every file but the sums themselves, by path in byte order.
-(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
+# The sums of every file but the sums themselves (which the redirection has
+# already created), by path in byte order.
+(cd "$top" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
   sha256sum -- "$file"
 done >SHA256SUMS)
+(cd "$top" && sha256sum -c --quiet SHA256SUMS) || { echo "package: SHA256SUMS does not check" >&2; exit 1; }
 
 # What could differ between two builds of the same sources: times, the
 # permission bits that the umask gave, owners (zip -X leaves them out) and the
