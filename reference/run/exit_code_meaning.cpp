@@ -78,7 +78,7 @@ bool IsClientFailure(int32_t code) {
 
 std::string ClientMeaning(uint32_t exit_code) {
   const auto code = static_cast<int32_t>(exit_code);
-  if (code > 0) return "a reply of the server, no error (0 and above), such as a process id";
+  if (code > 0) return "A reply of the server, no error (0 and above), such as a process id.";
   if (code == 0) return Rendering(code) + " A reply of the server.";
   if (IsClientFailure(code)) {
     return Rendering(code) + " The client's own failure, or the same code replied by the server" +

@@ -122,7 +122,7 @@ TEST_P(DiagnosticCodes, SaysWhatAnExitCodeMeans) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiagnosticCodes,
     testing::Values(
-        CodeCase{"Reply", L"--code 4242", "a reply of the server, no error"},
+        CodeCase{"Reply", L"--code 4242", "A reply of the server, no error"},
         CodeCase{"NoError", L"--code 0", "No error (0). A reply of the server."},
         CodeCase{"OwnFailureSigned", L"--code -7",
                  "Pipe name empty (-7). The client's own failure, or the same"},
