@@ -5,6 +5,7 @@
 
 #include "platform/win32/client/module_file_name_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
     if (folder_end == std::u16string::npos) return nullptr;
     path.resize(folder_end + 1);
     path += file_name;
-    return LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return win32.LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -34,14 +35,14 @@ HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
 
 HMODULE LoadLibraryFromClientFolder(const char16_t* file_name) {
   if (!IsBareFileName(file_name)) return nullptr;
-  HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
-                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE library = win32.LoadLibraryExW(AsWide(file_name), nullptr,
+                                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Windows 7 and Vista without the update that brought these search flags
   // refuse them as an invalid parameter: there, the library is taken by its
   // full path beside the executable, and the current directory is taken out
   // of the search for its dependencies.
-  if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-    SetDllDirectoryW(L"");
+  if (library == nullptr && win32.GetLastError() == ERROR_INVALID_PARAMETER) {
+    win32.SetDllDirectoryW(L"");
     library = LoadLibraryBesideModule(nullptr, file_name);
   }
   return library;

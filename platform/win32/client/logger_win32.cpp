@@ -6,13 +6,14 @@
 
 #include "platform/win32/client/library_loading_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 // Owns the loaded library (null when loading failed) and frees it once.
 class CLoggerImpl {
  public:
   CLoggerImpl() = default;
   virtual ~CLoggerImpl() {
-    if (library_ != nullptr) FreeLibrary(library_);
+    if (library_ != nullptr) win32.FreeLibrary(library_);
     library_ = nullptr;
   }
   CLoggerImpl(const CLoggerImpl&) = delete;
@@ -38,9 +39,9 @@ using LogMessageFunction = short(WINAPI*)(const wchar_t* text);
 HMODULE LoadLoggingLibrary(const char16_t* file_name) {
   DWORD previous_mode = 0;
   const bool mode_set =
-      SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
+      win32.SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
   HMODULE library = LoadLibraryFromClientFolder(file_name);
-  if (mode_set) SetThreadErrorMode(previous_mode, nullptr);
+  if (mode_set) win32.SetThreadErrorMode(previous_mode, nullptr);
   return library;
 }
 
@@ -58,7 +59,7 @@ CLogger::~CLogger() = default;
 bool CLogger::Log(const char16_t* text) {
   if (impl_ == nullptr || impl_->Library() == nullptr || text == nullptr) return false;
   // Looked up on every call and never kept.
-  const FARPROC address = GetProcAddress(impl_->Library(), kLogMessageExport);
+  const FARPROC address = win32.GetProcAddress(impl_->Library(), kLogMessageExport);
   if (address == nullptr) return false;
   // Through the generic function pointer type, which converts to any other without a warning.
   const auto log_message = reinterpret_cast<LogMessageFunction>(reinterpret_cast<void (*)()>(address));
