@@ -1,0 +1,170 @@
+// What the client's logging binding hands to Windows: the library loaded by
+// the search flags that leave out the current directory, with the error box
+// turned off around the load and the thread's mode given back; on systems
+// that refuse those flags (Wine accepts them) the full path beside the
+// executable instead; the export looked up on every call; the library freed
+// once.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fake_calls_win32.h"
+#include "platform/win32/client/logger_win32.h"
+
+namespace {
+
+constexpr UINT kModeBefore = SEM_NOGPFAULTERRORBOX;  // the thread's mode before the load
+constexpr UINT kQuietMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+
+// What the fakes answer, by call.
+struct LoggerScript {
+  bool mode_set = true;
+  DWORD search_error = ERROR_SUCCESS;     // the load by the search flags
+  DWORD full_path_error = ERROR_SUCCESS;  // the load by full path
+  bool has_export = true;
+  short export_answer = 1;
+};
+LoggerScript script;
+
+short WINAPI FakeLogMessage(const wchar_t* text) {
+  Record("Logger_LogMessage_utf16", text);
+  return script.export_answer;
+}
+
+void InstallLoaderFakes() {
+  win32.SetThreadErrorMode = [](DWORD mode, LPDWORD previous) -> BOOL {
+    Record("SetThreadErrorMode", mode, Label{previous != nullptr ? "&previous" : "null"});
+    if (!script.mode_set) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
+    if (previous != nullptr) *previous = kModeBefore;
+    return TRUE;
+  };
+  win32.LoadLibraryExW = [](LPCWSTR name, HANDLE file, DWORD flags) -> HMODULE {
+    Record("LoadLibraryExW", name, file, flags);
+    const DWORD error = flags == LOAD_WITH_ALTERED_SEARCH_PATH ? script.full_path_error : script.search_error;
+    return error == ERROR_SUCCESS ? kFakeLibrary : FailWith(error, HMODULE{nullptr});
+  };
+  win32.SetDllDirectoryW = [](LPCWSTR directory) -> BOOL {
+    Record("SetDllDirectoryW", directory);
+    return TRUE;
+  };
+  win32.GetProcAddress = [](HMODULE library, LPCSTR name) -> FARPROC {
+    Record("GetProcAddress", library, name);
+    if (!script.has_export) return FailWith(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    // Through the generic function pointer type, as Windows hands out any export.
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FakeLogMessage));
+  };
+  win32.FreeLibrary = [](HMODULE library) -> BOOL {
+    Record("FreeLibrary", library);
+    return TRUE;
+  };
+  InstallModuleFileName(L"C:\\Tools\\Product\\vqPipeClient.exe");
+}
+
+class LoggerLayer : public FakeWin32Test {
+ protected:
+  LoggerLayer() {
+    script = LoggerScript{};
+    InstallLoaderFakes();
+  }
+};
+
+std::string QuietErrorMode() { return CallLine("SetThreadErrorMode", kQuietMode, Label{"&previous"}); }
+std::string RestoreErrorMode() { return CallLine("SetThreadErrorMode", kModeBefore, Label{"null"}); }
+std::string LoadBySearchFlags() {
+  return CallLine("LoadLibraryExW", L"vqLogger.dll", nullptr,
+                  LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+// The search flags refused, the library is taken by its full path beside the
+// executable, with the current directory out of the search for its own
+// dependencies.
+Lines LoadByFullPathInstead() {
+  return {
+      QuietErrorMode(),
+      LoadBySearchFlags(),
+      CallLine("SetDllDirectoryW", L""),
+      CallLine("GetModuleFileNameW", nullptr, Label{"buffer"}, MAX_PATH),
+      CallLine("LoadLibraryExW", L"C:\\Tools\\Product\\vqLogger.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+      RestoreErrorMode()};
+}
+
+TEST_F(LoggerLayer, LoadsTheLibraryWithTheErrorBoxOffAndFallsBackWhereTheSearchFlagsAreRefused) {
+  struct Case {
+    const char* name;
+    LoggerScript script;
+    bool loaded;
+    Lines calls;
+  };
+  const Case kCases[] = {
+      {"found by the search flags", {}, true, {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
+      {"not found",
+       {true, ERROR_MOD_NOT_FOUND},
+       false,
+       {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
+      {"search flags refused: found by full path",
+       {true, ERROR_INVALID_PARAMETER},
+       true,
+       LoadByFullPathInstead()},
+      {"search flags refused: not beside the executable either",
+       {true, ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND},
+       false,
+       LoadByFullPathInstead()},
+      {"the error mode cannot be set: nothing to give back",
+       {false},
+       true,
+       {QuietErrorMode(), LoadBySearchFlags()}},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    CallTrace().clear();
+    script = test.script;
+    Lines calls = test.calls;
+    if (test.loaded) calls.push_back(CallLine("FreeLibrary", kFakeLibrary));
+
+    { const CLogger logger; }
+
+    EXPECT_EQ(calls, CallTrace());
+  }
+}
+
+TEST_F(LoggerLayer, LooksTheExportUpOnEveryCallAndTakesOnlyItsOne) {
+  struct Case {
+    const char* name;
+    LoggerScript script;
+    bool accepted;
+    bool called;
+  };
+  const Case kCases[] = {
+      {"accepted", {}, true, true},
+      {"refused with 0", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, 0}, false, true},
+      {"refused with -1", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, -1}, false, true},
+      {"no such export", {true, ERROR_SUCCESS, ERROR_SUCCESS, false}, false, false},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    script = test.script;
+    CLogger logger;
+    CallTrace().clear();
+
+    EXPECT_EQ(test.accepted, logger.Log(u"abc"));
+    EXPECT_EQ(test.accepted, logger.Log(u"abc"));
+
+    Lines once = {CallLine("GetProcAddress", kFakeLibrary, "Logger_LogMessage_utf16")};
+    if (test.called) once.push_back(CallLine("Logger_LogMessage_utf16", L"abc"));
+    Lines calls = once;
+    calls.insert(calls.end(), once.begin(), once.end());
+    EXPECT_EQ(calls, CallTrace());
+  }
+}
+
+TEST_F(LoggerLayer, WithoutALibraryNothingIsLookedUpOrFreed) {
+  script.search_error = ERROR_MOD_NOT_FOUND;
+  {
+    CLogger logger;
+    CallTrace().clear();
+    EXPECT_FALSE(logger.Log(u"abc"));
+  }
+  EXPECT_EQ(Lines{}, CallTrace());
+}
+
+}  // namespace

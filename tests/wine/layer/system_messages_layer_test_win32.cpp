@@ -1,0 +1,77 @@
+// What the layer hands to Windows for a system error's text (a buffer that
+// the system allocates, in the language of its usual order, freed once), and
+// for the client's pauses, debugger output and error codes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fake_calls_win32.h"
+#include "platform/win32/client/client_platform_win32.h"
+#include "platform/win32/unique_handle.h"
+
+namespace {
+
+constexpr DWORD kMessageFlags =
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+
+class SystemMessagesLayer : public FakeWin32Test {
+ protected:
+  Win32ClientPlatform platform_{kFakeInstance};
+};
+
+TEST_F(SystemMessagesLayer, AsksForTheSystemsOwnBufferAndFreesIt) {
+  struct Case {
+    const char* name;
+    const wchar_t* message;  // null: the system has none
+    DWORD code;
+  };
+  const Case kCases[] = {
+      {"a message", L"File not found.\r\n", ERROR_FILE_NOT_FOUND},
+      {"a message of blanks alone", L" \r\n", ERROR_ACCESS_DENIED},
+      {"no message for the code", nullptr, 0x20000001},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    CallTrace().clear();
+    InstallSystemMessage(test.message);
+    std::u16string message = u"left over";
+
+    EXPECT_EQ(test.message != nullptr, platform_.Lookup(test.code, message));
+
+    Lines calls = {
+        CallLine("FormatMessageW", kMessageFlags, nullptr, test.code, 0, Label{"&buffer(null)"}, 0, nullptr)};
+    if (test.message != nullptr) {
+      const std::wstring wide(test.message);
+      EXPECT_EQ(std::u16string(wide.begin(), wide.end()), message);
+      calls.push_back(CallLine("LocalFree", Label{"message buffer"}));
+    }
+    EXPECT_EQ(calls, CallTrace());
+  }
+}
+
+TEST_F(SystemMessagesLayer, PassesPausesDebuggerTextAndErrorCodesThrough) {
+  win32.Sleep = [](DWORD milliseconds) { Record("Sleep", milliseconds); };
+  win32.OutputDebugStringW = [](LPCWSTR text) { Record("OutputDebugStringW", text); };
+
+  platform_.Sleep(16);
+  platform_.DebugOutput(u"Failed to call pipe (-9)");
+  platform_.DebugOutput(nullptr);  // nothing to tell: no call
+  ::SetLastError(ERROR_PIPE_BUSY);
+
+  EXPECT_EQ(static_cast<uint32_t>(ERROR_PIPE_BUSY), platform_.LastSystemError());
+  EXPECT_EQ(Lines({CallLine("Sleep", 16), CallLine("OutputDebugStringW", L"Failed to call pipe (-9)")}),
+            CallTrace());
+}
+
+TEST_F(SystemMessagesLayer, ClosingAHandleKeepsTheErrorCodeOfTheFailureBeforeIt) {
+  {
+    const UniqueHandle pipe(kFakePipe);
+    ::SetLastError(ERROR_MORE_DATA);
+  }
+
+  EXPECT_EQ(static_cast<DWORD>(ERROR_MORE_DATA), ::GetLastError());
+  EXPECT_EQ(Lines({CallLine("CloseHandle", kFakePipe)}), CallTrace());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// What vqKillPID hands to Windows: the process opened with PROCESS_TERMINATE
+// and SYNCHRONIZE, not inheritable, and without SYNCHRONIZE where that right
+// is refused; the waits of one cycle each; the one terminate call with its
+// exit code; the failure told on the debugger's channel. A refused right and
+// a process that resists termination come only from a fake here.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fake_calls_win32.h"
+#include "options/command_line.h"
+#include "platform/win32/terminator/terminator_platform_win32.h"
+#include "terminator/terminator_run.h"
+
+namespace {
+
+constexpr DWORD kProcessId = 1234;
+constexpr DWORD kOpened = ERROR_SUCCESS;
+constexpr DWORD kTerminateAndWait = PROCESS_TERMINATE | SYNCHRONIZE;
+
+// What the fakes answer, call by call; past the end of a list, its last entry.
+struct WatchScript {
+  std::vector<DWORD> open_errors{kOpened};  // kOpened: OpenProcess gives the process
+  std::vector<DWORD> wait_results{WAIT_TIMEOUT};
+  DWORD terminate_error = ERROR_SUCCESS;
+};
+WatchScript script;
+std::size_t opens_made = 0;
+std::size_t waits_made = 0;
+
+DWORD Next(const std::vector<DWORD>& answers, std::size_t& made) {
+  const DWORD answer = answers.at(made < answers.size() ? made : answers.size() - 1);
+  ++made;
+  return answer;
+}
+
+void InstallWatchFakes() {
+  opens_made = 0;
+  waits_made = 0;
+  win32.OpenProcess = [](DWORD access, BOOL inherit, DWORD process_id) -> HANDLE {
+    Record("OpenProcess", access, inherit, process_id);
+    const DWORD error = Next(script.open_errors, opens_made);
+    return error == kOpened ? kFakeProcess : FailWith(error, HANDLE{nullptr});
+  };
+  win32.WaitForSingleObject = [](HANDLE handle, DWORD milliseconds) -> DWORD {
+    Record("WaitForSingleObject", handle, milliseconds);
+    const DWORD result = Next(script.wait_results, waits_made);
+    return result == WAIT_FAILED ? FailWith(ERROR_ACCESS_DENIED, result) : result;
+  };
+  win32.TerminateProcess = [](HANDLE process, UINT exit_code) -> BOOL {
+    Record("TerminateProcess", process, exit_code);
+    return script.terminate_error == ERROR_SUCCESS ? TRUE : FailWith(script.terminate_error, FALSE);
+  };
+  win32.Sleep = [](DWORD milliseconds) { Record("Sleep", milliseconds); };
+  InstallSystemMessage(L"Access denied.\r\n");
+  win32.OutputDebugStringW = [](LPCWSTR text) { Record("OutputDebugStringW", text); };
+}
+
+class TerminatorLayer : public FakeWin32Test {
+ protected:
+  TerminatorLayer() {
+    script = WatchScript{};
+    InstallWatchFakes();
+  }
+
+  // Runs the watch on a command line of the terminator's.
+  void Watch(const wchar_t* command_line) {
+    InstallCommandLine(command_line);
+    ParseCommandLine();
+    CallTrace().clear();
+    EXPECT_EQ(kTerminatorExitCode, RunTerminator(platform_));
+  }
+
+ private:
+  Win32TerminatorPlatform platform_;
+};
+
+std::string Open(DWORD access) { return CallLine("OpenProcess", access, FALSE, kProcessId); }
+std::string WaitOneCycle() { return CallLine("WaitForSingleObject", kFakeProcess, kWatchCycleMilliseconds); }
+std::string SleepOneCycle() { return CallLine("Sleep", kWatchCycleMilliseconds); }
+std::string Terminate() { return CallLine("TerminateProcess", kFakeProcess, 0xFFFFFFFFu); }
+std::string Close() { return CallLine("CloseHandle", kFakeProcess); }
+
+Lines Repeated(const Lines& cycle, int times) {
+  Lines lines;
+  for (int time = 0; time < times; ++time) lines.insert(lines.end(), cycle.begin(), cycle.end());
+  return lines;
+}
+
+Lines Joined(std::initializer_list<Lines> parts) {
+  Lines lines;
+  for (const Lines& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+// One minute: six cycles of 10 s before the process is terminated.
+const wchar_t* const kOneMinute = L"vqKillPID.exe /KILL_PID:1234 /KILL_PID_TIMEOUT:1";
+
+TEST_F(TerminatorLayer, WatchesWithTheRightsWindowsGrants) {
+  struct Case {
+    const char* name;
+    WatchScript script;
+    Lines calls;
+  };
+  const Case kCases[] = {
+      {"held and waited on until the time runs out",
+       {},
+       Joined({{Open(kTerminateAndWait)}, Repeated({WaitOneCycle()}, 6), {Terminate(), Close()}})},
+      {"the process ends during the watch",
+       {{kOpened}, {WAIT_TIMEOUT, WAIT_OBJECT_0}},
+       {Open(kTerminateAndWait), WaitOneCycle(), WaitOneCycle(), Close()}},
+      {"no such process", {{ERROR_INVALID_PARAMETER}}, {Open(kTerminateAndWait)}},
+      {"a wait refused: each cycle sleeps instead",
+       {{kOpened}, {WAIT_FAILED}},
+       Joined({{Open(kTerminateAndWait)},
+               Repeated({WaitOneCycle(), SleepOneCycle()}, 6),
+               {Terminate(), Close()}})},
+      {"SYNCHRONIZE refused: opened anew each cycle without it",
+       {{ERROR_ACCESS_DENIED, kOpened}},
+       Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
+               Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 6),
+               {Terminate(), Close()}})},
+      {"SYNCHRONIZE refused, and the process ends",
+       {{ERROR_ACCESS_DENIED, kOpened, kOpened, ERROR_INVALID_PARAMETER}},
+       Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
+               Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 2)})},
+      {"every right refused", {{ERROR_ACCESS_DENIED}}, {Open(kTerminateAndWait), Open(PROCESS_TERMINATE)}},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    script = test.script;
+    InstallWatchFakes();
+
+    Watch(kOneMinute);
+
+    EXPECT_EQ(test.calls, CallTrace());
+  }
+}
+
+TEST_F(TerminatorLayer, AProcessThatResistsIsLeftAloneAndTheDebuggerTold) {
+  script.terminate_error = ERROR_ACCESS_DENIED;
+
+  Watch(L"vqKillPID.exe /KILL_PID:1234 /KILL_PID_TIMEOUT:-5");
+
+  EXPECT_EQ(Lines({Open(kTerminateAndWait), Terminate(),
+                   CallLine("FormatMessageW",
+                            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                FORMAT_MESSAGE_FROM_SYSTEM,
+                            nullptr, ERROR_ACCESS_DENIED, 0, Label{"&buffer(null)"}, 0, nullptr),
+                   CallLine("LocalFree", Label{"message buffer"}),
+                   CallLine("OutputDebugStringW",
+                            L"terminaing process 1234 failed:\nError code (5):  - Access denied. (5)- "),
+                   Close()}),
+            CallTrace());
+}
+
+}  // namespace
