@@ -54,23 +54,27 @@
 
 namespace win32_calls_detail {
 
-// Calls one system function through the import table. The table holds this
-// forwarder's address, a link-time constant, because the imported function's
-// own address is not one for every compiler (clang reads it from the import
-// table at run time, which would make the table wait for dynamic
-// initialisation).
-template <auto Function>
-struct RealCall;
+// The entry for a system function: the same parameters and result, with the
+// default calling convention.
+template <typename Function>
+struct Entry;
 
-template <typename Result, typename... Arguments, Result(WINAPI* Function)(Arguments...)>
-struct RealCall<Function> {
-  static Result Call(Arguments... arguments) { return Function(arguments...); }
+template <typename Result, typename... Arguments>
+struct Entry<Result(WINAPI*)(Arguments...)> {
+  using Type = Result (*)(Arguments...);
 };
 
 }  // namespace win32_calls_detail
 
-#define VQ_WIN32_CALL_ENTRY(name) \
-  decltype(&win32_calls_detail::RealCall<&::name>::Call) name = &win32_calls_detail::RealCall<&::name>::Call;
+// Each entry starts as a lambda that calls the system function through the
+// import table. Its address is a link-time constant; the imported function's
+// own is not one for every compiler (clang and Visual C++ read it from the
+// import table at run time), which would make the table wait for dynamic
+// initialisation.
+#define VQ_WIN32_CALL_ENTRY(name)                                                   \
+  win32_calls_detail::Entry<decltype(&::name)>::Type name = [](auto... arguments) { \
+    return ::name(arguments...);                                                    \
+  };
 
 // A plain table of function pointers; a default-constructed one holds the
 // real functions.
