@@ -127,7 +127,7 @@ TEST_F(LoggerLayer, LoadsTheLibraryWithTheErrorBoxOffAndFallsBackWhereTheSearchF
   }
 }
 
-TEST_F(LoggerLayer, LooksTheExportUpOnEveryCallAndTakesOnlyItsOne) {
+TEST_F(LoggerLayer, LooksTheExportUpOnEveryCallAndTakesOnlyAnAnswerOfOne) {
   struct Case {
     const char* name;
     LoggerScript script;
