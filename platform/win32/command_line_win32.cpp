@@ -6,4 +6,4 @@ namespace {
 const char16_t* ProcessCommandLine() { return AsUtf16(win32.GetCommandLineW()); }
 }  // namespace
 
-void ParseCommandLine() { ParseCommandLine(ProcessOptionStore(), &ProcessCommandLine); }
+void ParseCommandLine(OptionStore& store) { ParseCommandLine(store, &ProcessCommandLine); }

@@ -14,6 +14,7 @@
 #include "errors/pipe_error.h"
 #include "fake_calls_win32.h"
 #include "options/command_line.h"
+#include "options/option_store.h"
 #include "platform/win32/client/client_platform_win32.h"
 
 namespace {
@@ -75,9 +76,10 @@ std::string CloseThread() { return CallLine("CloseHandle", kFakeThread); }
 TEST_F(ProcessStartLayer, CreatesTheServerFromTheClientsFolderWithNothingInherited) {
   InstallCommandLine(L"C:\\Tools\\Product\\vqPipeClient.exe /session_id:s1 /command:Execute /in_file:x");
   InstallModuleFileName(L"C:\\Tools\\Product\\vqPipeClient.exe");
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
 
-  EXPECT_EQ(kResultServerStarted, StartServer(platform_));
+  EXPECT_EQ(kResultServerStarted, StartServer(options, platform_).result);
 
   const wchar_t* const kServerCommandLine = L"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"";
   static_assert(sizeof(STARTUPINFOW) == 68, "the start-up record of a 32-bit program");

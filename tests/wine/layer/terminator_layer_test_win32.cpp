@@ -13,6 +13,7 @@
 
 #include "fake_calls_win32.h"
 #include "options/command_line.h"
+#include "options/option_store.h"
 #include "platform/win32/terminator/terminator_platform_win32.h"
 #include "terminator/terminator_run.h"
 
@@ -70,9 +71,10 @@ class TerminatorLayer : public FakeWin32Test {
   // Runs the watch on a command line of the terminator's.
   void Watch(const wchar_t* command_line) {
     InstallCommandLine(command_line);
-    ParseCommandLine();
+    OptionStore options;
+    ParseCommandLine(options);
     CallTrace().clear();
-    EXPECT_EQ(kTerminatorExitCode, RunTerminator(platform_));
+    EXPECT_EQ(kTerminatorExitCode, RunTerminator(options, platform_));
   }
 
  private:
