@@ -6,19 +6,23 @@
 
 namespace {
 
-std::map<const void*, std::string>& AddressNames() {
-  static std::map<const void*, std::string> names;
-  return names;
+using AddressNameMap = std::map<const void*, std::string>;
+
+AddressNameMap FakeHandleNames() {
+  return {{kFakePipe, "pipe"},
+          {kFakeProcess, "process"},
+          {kFakeThread, "thread"},
+          {kFakeMutex, "mutex"},
+          {kFakeInstance, "instance"},
+          {kFakeLibrary, "library"},
+          {INVALID_HANDLE_VALUE, "INVALID_HANDLE_VALUE"}};
 }
 
-void NameTheFakeHandles() {
-  AddressNames() = {{kFakePipe, "pipe"},
-                    {kFakeProcess, "process"},
-                    {kFakeThread, "thread"},
-                    {kFakeMutex, "mutex"},
-                    {kFakeInstance, "instance"},
-                    {kFakeLibrary, "library"},
-                    {INVALID_HANDLE_VALUE, "INVALID_HANDLE_VALUE"}};
+// The fake handles have their names from the start, so that the rows of a
+// table of cases, built before any test runs, render them too.
+AddressNameMap& AddressNames() {
+  static AddressNameMap names = FakeHandleNames();
+  return names;
 }
 
 // A fake for an entry that the test did not script: it fails the test, says
@@ -149,7 +153,7 @@ Lines& CallTrace() {
 
 FakeWin32Test::FakeWin32Test() : real_(win32) {
   CallTrace().clear();
-  NameTheFakeHandles();
+  AddressNames() = FakeHandleNames();
 #define VQ_INSTALL_UNEXPECTED(name) win32.name = &Unexpected<decltype(win32.name), k##name##Name>::Call;
   VQ_WIN32_CALLS(VQ_INSTALL_UNEXPECTED)
 #undef VQ_INSTALL_UNEXPECTED

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "fake_calls_win32.h"
 #include "platform/win32/client/logger_win32.h"
 
@@ -88,74 +90,82 @@ Lines LoadByFullPathInstead() {
       RestoreErrorMode()};
 }
 
-TEST_F(LoggerLayer, LoadsTheLibraryWithTheErrorBoxOffAndFallsBackWhereTheSearchFlagsAreRefused) {
-  struct Case {
-    const char* name;
-    LoggerScript script;
-    bool loaded;
-    Lines calls;
-  };
-  const Case kCases[] = {
-      {"found by the search flags", {}, true, {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
-      {"not found",
-       {true, ERROR_MOD_NOT_FOUND},
-       false,
-       {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
-      {"search flags refused: found by full path",
-       {true, ERROR_INVALID_PARAMETER},
-       true,
-       LoadByFullPathInstead()},
-      {"search flags refused: not beside the executable either",
-       {true, ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND},
-       false,
-       LoadByFullPathInstead()},
-      {"the error mode cannot be set: nothing to give back",
-       {false},
-       true,
-       {QuietErrorMode(), LoadBySearchFlags()}},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    script = test.script;
-    Lines calls = test.calls;
-    if (test.loaded) calls.push_back(CallLine("FreeLibrary", kFakeLibrary));
+struct LoadCase {
+  const char* name;
+  LoggerScript script;
+  bool loaded;
+  Lines calls;
+};
 
-    { const CLogger logger; }
+void PrintTo(const LoadCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(calls, CallTrace());
-  }
+class LoggerLayerLoads : public LoggerLayer, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoggerLayerLoads, LoadWithTheErrorBoxOffAndFallBackWhereTheSearchFlagsAreRefused) {
+  script = GetParam().script;
+  Lines calls = GetParam().calls;
+  if (GetParam().loaded) calls.push_back(CallLine("FreeLibrary", kFakeLibrary));
+
+  { const CLogger logger; }
+
+  EXPECT_EQ(calls, CallTrace());
 }
 
-TEST_F(LoggerLayer, LooksTheExportUpOnEveryCallAndTakesOnlyAnAnswerOfOne) {
-  struct Case {
-    const char* name;
-    LoggerScript script;
-    bool accepted;
-    bool called;
-  };
-  const Case kCases[] = {
-      {"accepted", {}, true, true},
-      {"refused with 0", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, 0}, false, true},
-      {"refused with -1", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, -1}, false, true},
-      {"no such export", {true, ERROR_SUCCESS, ERROR_SUCCESS, false}, false, false},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    script = test.script;
-    CLogger logger;
-    CallTrace().clear();
+INSTANTIATE_TEST_SUITE_P(
+    Loads, LoggerLayerLoads,
+    ::testing::Values(
+        LoadCase{
+            "FoundByTheSearchFlags", {}, true, {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
+        LoadCase{"NotFound",
+                 {true, ERROR_MOD_NOT_FOUND},
+                 false,
+                 {QuietErrorMode(), LoadBySearchFlags(), RestoreErrorMode()}},
+        LoadCase{"SearchFlagsRefusedFoundByFullPath",
+                 {true, ERROR_INVALID_PARAMETER},
+                 true,
+                 LoadByFullPathInstead()},
+        LoadCase{"SearchFlagsRefusedNotBesideTheExecutableEither",
+                 {true, ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND},
+                 false,
+                 LoadByFullPathInstead()},
+        // Nothing to give back.
+        LoadCase{"ErrorModeCannotBeSet", {false}, true, {QuietErrorMode(), LoadBySearchFlags()}}),
+    CaseName());
 
-    EXPECT_EQ(test.accepted, logger.Log(u"abc"));
-    EXPECT_EQ(test.accepted, logger.Log(u"abc"));
+struct ExportCase {
+  const char* name;
+  LoggerScript script;
+  bool accepted;
+  bool called;
+};
 
-    Lines once = {CallLine("GetProcAddress", kFakeLibrary, "Logger_LogMessage_utf16")};
-    if (test.called) once.push_back(CallLine("Logger_LogMessage_utf16", L"abc"));
-    Lines calls = once;
-    calls.insert(calls.end(), once.begin(), once.end());
-    EXPECT_EQ(calls, CallTrace());
-  }
+void PrintTo(const ExportCase& row, std::ostream* os) { *os << row.name; }
+
+class LoggerLayerExport : public LoggerLayer, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(LoggerLayerExport, IsLookedUpOnEveryCallAndOnlyAnAnswerOfOneCounts) {
+  script = GetParam().script;
+  CLogger logger;
+  CallTrace().clear();
+
+  EXPECT_EQ(GetParam().accepted, logger.Log(u"abc"));
+  EXPECT_EQ(GetParam().accepted, logger.Log(u"abc"));
+
+  Lines once = {CallLine("GetProcAddress", kFakeLibrary, "Logger_LogMessage_utf16")};
+  if (GetParam().called) once.push_back(CallLine("Logger_LogMessage_utf16", L"abc"));
+  Lines calls = once;
+  calls.insert(calls.end(), once.begin(), once.end());
+  EXPECT_EQ(calls, CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LoggerLayerExport,
+    ::testing::Values(
+        ExportCase{"Accepted", {}, true, true},
+        ExportCase{"RefusedWithZero", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, 0}, false, true},
+        ExportCase{"RefusedWithMinusOne", {true, ERROR_SUCCESS, ERROR_SUCCESS, true, -1}, false, true},
+        ExportCase{"NoSuchExport", {true, ERROR_SUCCESS, ERROR_SUCCESS, false}, false, false}),
+    CaseName());
 
 TEST_F(LoggerLayer, WithoutALibraryNothingIsLookedUpOrFreed) {
   script.search_error = ERROR_MOD_NOT_FOUND;

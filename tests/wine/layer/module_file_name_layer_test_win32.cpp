@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fake_calls_win32.h"
 #include "platform/win32/client/client_platform_win32.h"
 
@@ -37,55 +39,45 @@ class ModuleFileNameLayer : public FakeWin32Test {
   Win32ClientPlatform platform_{kFakeInstance};
 };
 
-TEST_F(ModuleFileNameLayer, GrowsTheBufferUntilTheWholeNameFits) {
-  struct Case {
-    const char* name;
-    std::size_t units;
-    ShortBuffer short_buffer;
-    DWORD last_buffer;
-  };
-  const Case kCases[] = {
-      {"a short name", 34, ShortBuffer::kCutAndTerminated, MAX_PATH},
-      {"one unit short of the first buffer", MAX_PATH - 1, ShortBuffer::kCutAndTerminated, MAX_PATH},
-      {"exactly as long as the first buffer", MAX_PATH, ShortBuffer::kCutAndTerminated, 2 * MAX_PATH},
-      {"one unit longer than MAX_PATH", MAX_PATH + 1, ShortBuffer::kCutAndTerminated, 2 * MAX_PATH},
-      {"cut without a terminating zero, as older systems do", MAX_PATH + 1, ShortBuffer::kFilledUnterminated,
-       2 * MAX_PATH},
-      {"a thousand units", 1000, ShortBuffer::kCutAndTerminated, 4 * MAX_PATH},
-      {"the longest path Windows allows", kLongestPathUnits, ShortBuffer::kCutAndTerminated, 128 * MAX_PATH},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    const std::wstring name = NameOfLength(test.units);
-    InstallModuleFileName(name, test.short_buffer);
+struct NameCase {
+  const char* name;
+  std::size_t units;  // of the module's file name; 0: the call fails
+  ShortBuffer short_buffer;
+  bool read;  // the whole name comes back; otherwise an empty text
+  DWORD last_buffer;
+};
 
-    const std::u16string read = platform_.ModuleFileName();
+void PrintTo(const NameCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(name, std::wstring(read.begin(), read.end()));
-    EXPECT_EQ(CallsWithBuffersUpTo(test.last_buffer), CallTrace());
-  }
+class ModuleFileNameLayerNames : public ModuleFileNameLayer,
+                                 public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ModuleFileNameLayerNames, GrowTheBufferUntilTheWholeNameFits) {
+  const std::wstring name = GetParam().units == 0 ? std::wstring() : NameOfLength(GetParam().units);
+  InstallModuleFileName(name, GetParam().short_buffer);
+
+  const std::u16string read = platform_.ModuleFileName();
+
+  EXPECT_EQ(GetParam().read ? name : std::wstring(), std::wstring(read.begin(), read.end()));
+  EXPECT_EQ(CallsWithBuffersUpTo(GetParam().last_buffer), CallTrace());
 }
 
-TEST_F(ModuleFileNameLayer, GivesNoNameWhenTheSystemHasNone) {
-  struct Case {
-    const char* name;
-    std::wstring file_name;
-    DWORD last_buffer;
-  };
-  const Case kCases[] = {
-      {"the call fails", L"", MAX_PATH},
-      // A system that cuts every name is not asked for ever.
-      {"the name never fits", NameOfLength(70000), 128 * MAX_PATH},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    InstallModuleFileName(test.file_name);
+constexpr ShortBuffer kCut = ShortBuffer::kCutAndTerminated;
 
-    EXPECT_EQ(u"", platform_.ModuleFileName());
-    EXPECT_EQ(CallsWithBuffersUpTo(test.last_buffer), CallTrace());
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Names, ModuleFileNameLayerNames,
+    ::testing::Values(NameCase{"AShortName", 34, kCut, true, MAX_PATH},
+                      NameCase{"OneUnitShortOfTheFirstBuffer", MAX_PATH - 1, kCut, true, MAX_PATH},
+                      NameCase{"ExactlyAsLongAsTheFirstBuffer", MAX_PATH, kCut, true, 2 * MAX_PATH},
+                      NameCase{"OneUnitLongerThanMaxPath", MAX_PATH + 1, kCut, true, 2 * MAX_PATH},
+                      // As Windows XP and Wine cut a name.
+                      NameCase{"CutWithoutATerminatingZero", MAX_PATH + 1, ShortBuffer::kFilledUnterminated,
+                               true, 2 * MAX_PATH},
+                      NameCase{"AThousandUnits", 1000, kCut, true, 4 * MAX_PATH},
+                      NameCase{"TheLongestPathWindowsAllows", kLongestPathUnits, kCut, true, 128 * MAX_PATH},
+                      NameCase{"TheCallFails", 0, kCut, false, MAX_PATH},
+                      // A system that cuts every name is not asked for ever.
+                      NameCase{"TheNameNeverFits", 70000, kCut, false, 128 * MAX_PATH}),
+    CaseName());
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "fake_calls_win32.h"
 #include "platform/win32/client/client_platform_win32.h"
 
@@ -56,31 +58,32 @@ class MutexLayer : public FakeWin32Test {
 // sizeof(SECURITY_ATTRIBUTES), no security descriptor, inheritable.
 const char* const kDefaultSecurityInheritable = "{0xc, null, 0x1}";
 
-TEST_F(MutexLayer, CreatesWithDefaultSecurityAnInheritableHandleAndNoOwner) {
-  struct Case {
-    const char* name;
-    const char16_t* mutex_name;
-    const wchar_t* passed;
-  };
-  const Case kCases[] = {
-      {"the session's name", u"S1", L"S1"},
-      {"the start guard's name", u"//./pipe/S1", L"//./pipe/S1"},
-      {"an empty name", u"", L""},
-      {"no name at all is an empty text", nullptr, L""},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
+struct NameCase {
+  const char* name;
+  const char16_t* mutex_name;
+  const wchar_t* passed;
+};
 
-    std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(test.mutex_name);
-    ASSERT_NE(nullptr, mutex);
-    mutex.reset();
+void PrintTo(const NameCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(Lines({CallLine("CreateMutexW", Label{kDefaultSecurityInheritable}, FALSE, test.passed),
-                     CallLine("CloseHandle", kFakeMutex)}),
-              CallTrace());
-  }
+class MutexLayerNames : public MutexLayer, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(MutexLayerNames, CreateWithDefaultSecurityAnInheritableHandleAndNoOwner) {
+  std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(GetParam().mutex_name);
+  ASSERT_NE(nullptr, mutex);
+  mutex.reset();
+
+  EXPECT_EQ(Lines({CallLine("CreateMutexW", Label{kDefaultSecurityInheritable}, FALSE, GetParam().passed),
+                   CallLine("CloseHandle", kFakeMutex)}),
+            CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, MutexLayerNames,
+                         ::testing::Values(NameCase{"TheSessionsName", u"S1", L"S1"},
+                                           NameCase{"TheStartGuardsName", u"//./pipe/S1", L"//./pipe/S1"},
+                                           NameCase{"AnEmptyName", u"", L""},
+                                           NameCase{"NoNameAtAllIsAnEmptyText", nullptr, L""}),
+                         CaseName());
 
 TEST_F(MutexLayer, ARefusedCreationKeepsTheSystemsCode) {
   create_error = ERROR_INVALID_HANDLE;  // the name belongs to an event
@@ -90,36 +93,41 @@ TEST_F(MutexLayer, ARefusedCreationKeepsTheSystemsCode) {
   EXPECT_EQ(Lines({CallLine("CreateMutexW", Label{kDefaultSecurityInheritable}, FALSE, L"S1")}), CallTrace());
 }
 
-TEST_F(MutexLayer, TellsHowEachWaitEndedAndWhy) {
-  struct Case {
-    const char* name;
-    DWORD wait_result;
-    DWORD error_left;  // by the fake wait
-    WaitOutcome outcome;
-    DWORD error_reported;
-  };
-  const Case kCases[] = {
-      {"signaled", WAIT_OBJECT_0, ERROR_SUCCESS, WaitOutcome::kSignaled, ERROR_SUCCESS},
-      {"abandoned by a dead owner", WAIT_ABANDONED, ERROR_SUCCESS, WaitOutcome::kAbandoned, ERROR_SUCCESS},
-      {"timed out, with a code that says so", WAIT_TIMEOUT, ERROR_SUCCESS, WaitOutcome::kTimeout,
-       ERROR_TIMEOUT},
-      {"failed, with the system's code", WAIT_FAILED, ERROR_INVALID_HANDLE, WaitOutcome::kFailed,
-       ERROR_INVALID_HANDLE},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1");
-    ASSERT_NE(nullptr, mutex);
-    CallTrace().clear();
-    ::SetLastError(ERROR_SUCCESS);
-    wait_result = test.wait_result;
-    wait_error = test.error_left;
+struct WaitCase {
+  const char* name;
+  DWORD wait_result;
+  DWORD error_left;  // by the fake wait
+  WaitOutcome outcome;
+  DWORD error_reported;
+};
 
-    EXPECT_EQ(test.outcome, mutex->Wait(INFINITE));
-    EXPECT_EQ(static_cast<uint32_t>(test.error_reported), platform_.LastSystemError());
-    EXPECT_EQ(Lines({CallLine("WaitForSingleObject", kFakeMutex, INFINITE)}), CallTrace());
-  }
+void PrintTo(const WaitCase& row, std::ostream* os) { *os << row.name; }
+
+class MutexLayerWaits : public MutexLayer, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(MutexLayerWaits, TellHowTheWaitEndedAndWhy) {
+  std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1");
+  ASSERT_NE(nullptr, mutex);
+  CallTrace().clear();
+  wait_result = GetParam().wait_result;
+  wait_error = GetParam().error_left;
+
+  EXPECT_EQ(GetParam().outcome, mutex->Wait(INFINITE));
+  EXPECT_EQ(static_cast<uint32_t>(GetParam().error_reported), platform_.LastSystemError());
+  EXPECT_EQ(Lines({CallLine("WaitForSingleObject", kFakeMutex, INFINITE)}), CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, MutexLayerWaits,
+                         ::testing::Values(WaitCase{"Signaled", WAIT_OBJECT_0, ERROR_SUCCESS,
+                                                    WaitOutcome::kSignaled, ERROR_SUCCESS},
+                                           WaitCase{"AbandonedByADeadOwner", WAIT_ABANDONED, ERROR_SUCCESS,
+                                                    WaitOutcome::kAbandoned, ERROR_SUCCESS},
+                                           WaitCase{"TimedOutWithACodeThatSaysSo", WAIT_TIMEOUT,
+                                                    ERROR_SUCCESS, WaitOutcome::kTimeout, ERROR_TIMEOUT},
+                                           WaitCase{"FailedWithTheSystemsCode", WAIT_FAILED,
+                                                    ERROR_INVALID_HANDLE, WaitOutcome::kFailed,
+                                                    ERROR_INVALID_HANDLE}),
+                         CaseName());
 
 TEST_F(MutexLayer, ReleasesTheHandleItWaitedOn) {
   std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1");

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <vector>
 
+#include "case_name.h"
 #include "client/pipe_transaction.h"
 #include "client/request_message.h"
 #include "fake_calls_win32.h"
@@ -101,54 +103,58 @@ TEST_F(PipeLayer, OpensAtIdentificationLevelSetsMessageModeThenExchangesOnce) {
   EXPECT_EQ(Lines({Open(), SetMessageMode(), Exchange(), ClosePipe()}), CallTrace());
 }
 
-TEST_F(PipeLayer, ReportsTheCodeOfTheStepThatFailed) {
-  struct Case {
-    const char* name;
-    PipeScript script;
-    DWORD error;  // reported; ERROR_SUCCESS: the call succeeds
-    Lines calls;
-  };
-  const Case kCases[] = {
-      {"no pipe of that name", {ERROR_FILE_NOT_FOUND}, ERROR_FILE_NOT_FOUND, {Open()}},
-      {"open refused", {ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, {Open()}},
-      {"busy, then an instance is free",
-       {ERROR_PIPE_BUSY, kOpened},
-       ERROR_SUCCESS,
-       {Open(), WaitForInstance(), Open(), SetMessageMode(), Exchange(), ClosePipe()}},
-      {"busy, and no instance frees up in time",
-       {ERROR_PIPE_BUSY, kOpened, ERROR_SEM_TIMEOUT},
-       ERROR_SEM_TIMEOUT,
-       {Open(), WaitForInstance()}},
-      {"busy, and another client takes the freed instance",
-       {ERROR_PIPE_BUSY, ERROR_PIPE_BUSY},
-       ERROR_PIPE_BUSY,
-       {Open(), WaitForInstance(), Open()}},
-      {"message mode refused (a byte-mode server)",
-       {kOpened, kOpened, ERROR_SUCCESS, ERROR_INVALID_PARAMETER},
-       ERROR_INVALID_PARAMETER,
-       {Open(), SetMessageMode(), ClosePipe()}},
-      {"reply longer than the buffer",
-       {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_MORE_DATA},
-       ERROR_MORE_DATA,
-       {Open(), SetMessageMode(), Exchange(), ClosePipe()}},
-      {"server closes without a reply",
-       {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_PIPE_NOT_CONNECTED},
-       ERROR_PIPE_NOT_CONNECTED,
-       {Open(), SetMessageMode(), Exchange(), ClosePipe()}},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    script = test.script;
-    InstallPipeFakes();
+struct StepFailureCase {
+  const char* name;
+  PipeScript script;
+  DWORD error;  // reported; ERROR_SUCCESS: the call succeeds
+  Lines calls;
+};
 
-    const PipeCallResult result = Call();
+void PrintTo(const StepFailureCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(test.error == ERROR_SUCCESS, result.succeeded);
-    EXPECT_EQ(test.error, result.error);
-    EXPECT_EQ(test.calls, CallTrace());
-  }
+class PipeLayerSteps : public PipeLayer, public ::testing::WithParamInterface<StepFailureCase> {};
+
+TEST_P(PipeLayerSteps, ReportTheCodeOfTheStepThatFailed) {
+  script = GetParam().script;
+
+  const PipeCallResult result = Call();
+
+  EXPECT_EQ(GetParam().error == ERROR_SUCCESS, result.succeeded);
+  EXPECT_EQ(GetParam().error, result.error);
+  EXPECT_EQ(GetParam().calls, CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, PipeLayerSteps,
+    ::testing::Values(
+        StepFailureCase{"NoPipeOfThatName", {ERROR_FILE_NOT_FOUND}, ERROR_FILE_NOT_FOUND, {Open()}},
+        StepFailureCase{"OpenRefused", {ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, {Open()}},
+        StepFailureCase{"BusyThenAnInstanceIsFree",
+                        {ERROR_PIPE_BUSY, kOpened},
+                        ERROR_SUCCESS,
+                        {Open(), WaitForInstance(), Open(), SetMessageMode(), Exchange(), ClosePipe()}},
+        StepFailureCase{"BusyAndNoInstanceFreesUpInTime",
+                        {ERROR_PIPE_BUSY, kOpened, ERROR_SEM_TIMEOUT},
+                        ERROR_SEM_TIMEOUT,
+                        {Open(), WaitForInstance()}},
+        StepFailureCase{"BusyAndAnotherClientTakesTheFreedInstance",
+                        {ERROR_PIPE_BUSY, ERROR_PIPE_BUSY},
+                        ERROR_PIPE_BUSY,
+                        {Open(), WaitForInstance(), Open()}},
+        // A byte-mode server.
+        StepFailureCase{"MessageModeRefused",
+                        {kOpened, kOpened, ERROR_SUCCESS, ERROR_INVALID_PARAMETER},
+                        ERROR_INVALID_PARAMETER,
+                        {Open(), SetMessageMode(), ClosePipe()}},
+        StepFailureCase{"ReplyLongerThanTheBuffer",
+                        {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_MORE_DATA},
+                        ERROR_MORE_DATA,
+                        {Open(), SetMessageMode(), Exchange(), ClosePipe()}},
+        StepFailureCase{"ServerClosesWithoutAReply",
+                        {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_PIPE_NOT_CONNECTED},
+                        ERROR_PIPE_NOT_CONNECTED,
+                        {Open(), SetMessageMode(), Exchange(), ClosePipe()}}),
+    CaseName());
 
 TEST_F(PipeLayer, WaitsForABusyPipeWithTheGivenTimeOut) {
   platform_.WaitForPipe(kPipeName, kBusyPipeWaitMs);

@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "client/server_launcher.h"
 #include "errors/pipe_error.h"
 #include "fake_calls_win32.h"
@@ -94,58 +96,64 @@ TEST_F(ProcessStartLayer, CreatesTheServerFromTheClientsFolderWithNothingInherit
       CallTrace());
 }
 
-TEST_F(ProcessStartLayer, ReportsTheStartAndLeavesNothingOpen) {
-  struct Case {
-    const char* name;
-    StartScript script;
-    std::u16string command_line;
-    ProcessStartResult expected;
-    bool handles_given;
-  };
-  const Case kCases[] = {
-      {"created and running",
-       {ERROR_SUCCESS, STILL_ACTIVE},
-       u"\"/SESSION_ID:S1\"",
-       {true, 0, STILL_ACTIVE},
-       true},
-      {"created but already ended", {ERROR_SUCCESS, 0}, u"\"/SESSION_ID:S1\"", {true, 0, 0}, true},
-      {"an empty command line stays a text",
-       {ERROR_SUCCESS, STILL_ACTIVE},
-       u"",
-       {true, 0, STILL_ACTIVE},
-       true},
-      {"no such executable",
-       {ERROR_FILE_NOT_FOUND},
-       u"\"/SESSION_ID:S1\"",
-       {false, ERROR_FILE_NOT_FOUND, 0},
-       false},
-      {"not a program",
-       {ERROR_BAD_EXE_FORMAT},
-       u"\"/SESSION_ID:S1\"",
-       {false, ERROR_BAD_EXE_FORMAT, 0},
-       false},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    script = test.script;
-    const std::u16string command_line = test.command_line;
+struct StartCase {
+  const char* name;
+  StartScript script;
+  std::u16string command_line;
+  ProcessStartResult expected;
+  bool handles_given;
+};
 
-    const ProcessStartResult result =
-        platform_.StartProcess(u"C:/P/vqPipeServer.exe", command_line, u"C:/P/", kServerCreationFlags);
+void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(test.expected.created, result.created);
-    EXPECT_EQ(test.expected.error, result.error);
-    EXPECT_EQ(test.expected.exit_code, result.exit_code);
-    // The buffer that CreateProcessW may write into was the layer's own copy.
-    EXPECT_EQ(test.command_line, command_line);
-    const std::wstring wide_command_line(test.command_line.begin(), test.command_line.end());
-    Lines calls = {CallLine("CreateProcessW", L"C:/P/vqPipeServer.exe", wide_command_line.c_str(), nullptr,
-                            nullptr, FALSE, kServerCreationFlags, nullptr, L"C:/P/",
-                            Label{"startup{0x44, rest zero}"}, Label{"&created"})};
-    if (test.handles_given) calls.insert(calls.end(), {ReadExitCode(), CloseProcess(), CloseThread()});
-    EXPECT_EQ(calls, CallTrace());
-  }
+class ProcessStartLayerOutcomes : public ProcessStartLayer,
+                                  public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(ProcessStartLayerOutcomes, ReportTheStartAndLeaveNothingOpen) {
+  const StartCase& test = GetParam();
+  script = test.script;
+  const std::u16string command_line = test.command_line;
+
+  const ProcessStartResult result =
+      platform_.StartProcess(u"C:/P/vqPipeServer.exe", command_line, u"C:/P/", kServerCreationFlags);
+
+  EXPECT_EQ(test.expected.created, result.created);
+  EXPECT_EQ(test.expected.error, result.error);
+  EXPECT_EQ(test.expected.exit_code, result.exit_code);
+  // The buffer that CreateProcessW may write into was the layer's own copy.
+  EXPECT_EQ(test.command_line, command_line);
+  const std::wstring wide_command_line(test.command_line.begin(), test.command_line.end());
+  Lines calls = {CallLine("CreateProcessW", L"C:/P/vqPipeServer.exe", wide_command_line.c_str(), nullptr,
+                          nullptr, FALSE, kServerCreationFlags, nullptr, L"C:/P/",
+                          Label{"startup{0x44, rest zero}"}, Label{"&created"})};
+  if (test.handles_given) calls.insert(calls.end(), {ReadExitCode(), CloseProcess(), CloseThread()});
+  EXPECT_EQ(calls, CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ProcessStartLayerOutcomes,
+    ::testing::Values(
+        StartCase{"CreatedAndRunning",
+                  {ERROR_SUCCESS, STILL_ACTIVE},
+                  u"\"/SESSION_ID:S1\"",
+                  {true, 0, STILL_ACTIVE},
+                  true},
+        StartCase{"CreatedButAlreadyEnded", {ERROR_SUCCESS, 0}, u"\"/SESSION_ID:S1\"", {true, 0, 0}, true},
+        StartCase{"AnEmptyCommandLineStaysAText",
+                  {ERROR_SUCCESS, STILL_ACTIVE},
+                  u"",
+                  {true, 0, STILL_ACTIVE},
+                  true},
+        StartCase{"NoSuchExecutable",
+                  {ERROR_FILE_NOT_FOUND},
+                  u"\"/SESSION_ID:S1\"",
+                  {false, ERROR_FILE_NOT_FOUND, 0},
+                  false},
+        StartCase{"NotAProgram",
+                  {ERROR_BAD_EXE_FORMAT},
+                  u"\"/SESSION_ID:S1\"",
+                  {false, ERROR_BAD_EXE_FORMAT, 0},
+                  false}),
+    CaseName());
 
 }  // namespace

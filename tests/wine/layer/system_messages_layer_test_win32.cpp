@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "fake_calls_win32.h"
 #include "platform/win32/client/client_platform_win32.h"
 #include "platform/win32/unique_handle.h"
@@ -20,35 +22,39 @@ class SystemMessagesLayer : public FakeWin32Test {
   Win32ClientPlatform platform_{kFakeInstance};
 };
 
-TEST_F(SystemMessagesLayer, AsksForTheSystemsOwnBufferAndFreesIt) {
-  struct Case {
-    const char* name;
-    const wchar_t* message;  // null: the system has none
-    DWORD code;
-  };
-  const Case kCases[] = {
-      {"a message", L"File not found.\r\n", ERROR_FILE_NOT_FOUND},
-      {"a message of blanks alone", L" \r\n", ERROR_ACCESS_DENIED},
-      {"no message for the code", nullptr, 0x20000001},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    CallTrace().clear();
-    InstallSystemMessage(test.message);
-    std::u16string message = u"left over";
+struct MessageCase {
+  const char* name;
+  const wchar_t* message;  // null: the system has none
+  DWORD code;
+};
 
-    EXPECT_EQ(test.message != nullptr, platform_.Lookup(test.code, message));
+void PrintTo(const MessageCase& row, std::ostream* os) { *os << row.name; }
 
-    Lines calls = {
-        CallLine("FormatMessageW", kMessageFlags, nullptr, test.code, 0, Label{"&buffer(null)"}, 0, nullptr)};
-    if (test.message != nullptr) {
-      const std::wstring wide(test.message);
-      EXPECT_EQ(std::u16string(wide.begin(), wide.end()), message);
-      calls.push_back(CallLine("LocalFree", Label{"message buffer"}));
-    }
-    EXPECT_EQ(calls, CallTrace());
+class SystemMessagesLayerCodes : public SystemMessagesLayer,
+                                 public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(SystemMessagesLayerCodes, AskForTheSystemsOwnBufferAndFreeIt) {
+  InstallSystemMessage(GetParam().message);
+  std::u16string message = u"left over";
+
+  EXPECT_EQ(GetParam().message != nullptr, platform_.Lookup(GetParam().code, message));
+
+  Lines calls = {CallLine("FormatMessageW", kMessageFlags, nullptr, GetParam().code, 0,
+                          Label{"&buffer(null)"}, 0, nullptr)};
+  if (GetParam().message != nullptr) {
+    const std::wstring wide(GetParam().message);
+    EXPECT_EQ(std::u16string(wide.begin(), wide.end()), message);
+    calls.push_back(CallLine("LocalFree", Label{"message buffer"}));
   }
+  EXPECT_EQ(calls, CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, SystemMessagesLayerCodes,
+    ::testing::Values(MessageCase{"AMessage", L"File not found.\r\n", ERROR_FILE_NOT_FOUND},
+                      MessageCase{"AMessageOfBlanksAlone", L" \r\n", ERROR_ACCESS_DENIED},
+                      MessageCase{"NoMessageForTheCode", nullptr, 0x20000001}),
+    CaseName());
 
 TEST_F(SystemMessagesLayer, PassesPausesDebuggerTextAndErrorCodesThrough) {
   win32.Sleep = [](DWORD milliseconds) { Record("Sleep", milliseconds); };

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fake_calls_win32.h"
 #include "options/command_line.h"
 #include "options/option_store.h"
@@ -102,46 +104,54 @@ Lines Joined(std::initializer_list<Lines> parts) {
 // One minute: six cycles of 10 s before the process is terminated.
 const wchar_t* const kOneMinute = L"vqKillPID.exe /KILL_PID:1234 /KILL_PID_TIMEOUT:1";
 
-TEST_F(TerminatorLayer, WatchesWithTheRightsWindowsGrants) {
-  struct Case {
-    const char* name;
-    WatchScript script;
-    Lines calls;
-  };
-  const Case kCases[] = {
-      {"held and waited on until the time runs out",
-       {},
-       Joined({{Open(kTerminateAndWait)}, Repeated({WaitOneCycle()}, 6), {Terminate(), Close()}})},
-      {"the process ends during the watch",
-       {{kOpened}, {WAIT_TIMEOUT, WAIT_OBJECT_0}},
-       {Open(kTerminateAndWait), WaitOneCycle(), WaitOneCycle(), Close()}},
-      {"no such process", {{ERROR_INVALID_PARAMETER}}, {Open(kTerminateAndWait)}},
-      {"a wait refused: each cycle sleeps instead",
-       {{kOpened}, {WAIT_FAILED}},
-       Joined({{Open(kTerminateAndWait)},
-               Repeated({WaitOneCycle(), SleepOneCycle()}, 6),
-               {Terminate(), Close()}})},
-      {"SYNCHRONIZE refused: opened anew each cycle without it",
-       {{ERROR_ACCESS_DENIED, kOpened}},
-       Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
-               Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 6),
-               {Terminate(), Close()}})},
-      {"SYNCHRONIZE refused, and the process ends",
-       {{ERROR_ACCESS_DENIED, kOpened, kOpened, ERROR_INVALID_PARAMETER}},
-       Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
-               Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 2)})},
-      {"every right refused", {{ERROR_ACCESS_DENIED}}, {Open(kTerminateAndWait), Open(PROCESS_TERMINATE)}},
-  };
-  for (const Case& test : kCases) {
-    SCOPED_TRACE(test.name);
-    script = test.script;
-    InstallWatchFakes();
+struct WatchCase {
+  const char* name;
+  WatchScript script;
+  Lines calls;
+};
 
-    Watch(kOneMinute);
+void PrintTo(const WatchCase& row, std::ostream* os) { *os << row.name; }
 
-    EXPECT_EQ(test.calls, CallTrace());
-  }
+class TerminatorLayerWatches : public TerminatorLayer, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(TerminatorLayerWatches, UseTheRightsWindowsGrants) {
+  script = GetParam().script;
+
+  Watch(kOneMinute);
+
+  EXPECT_EQ(GetParam().calls, CallTrace());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Watches, TerminatorLayerWatches,
+    ::testing::Values(
+        WatchCase{"HeldAndWaitedOnUntilTheTimeRunsOut",
+                  {},
+                  Joined({{Open(kTerminateAndWait)}, Repeated({WaitOneCycle()}, 6), {Terminate(), Close()}})},
+        WatchCase{"TheProcessEndsDuringTheWatch",
+                  {{kOpened}, {WAIT_TIMEOUT, WAIT_OBJECT_0}},
+                  {Open(kTerminateAndWait), WaitOneCycle(), WaitOneCycle(), Close()}},
+        WatchCase{"NoSuchProcess", {{ERROR_INVALID_PARAMETER}}, {Open(kTerminateAndWait)}},
+        // Each cycle sleeps instead.
+        WatchCase{"AWaitRefused",
+                  {{kOpened}, {WAIT_FAILED}},
+                  Joined({{Open(kTerminateAndWait)},
+                          Repeated({WaitOneCycle(), SleepOneCycle()}, 6),
+                          {Terminate(), Close()}})},
+        // Opened anew each cycle without it.
+        WatchCase{"SynchronizeRefused",
+                  {{ERROR_ACCESS_DENIED, kOpened}},
+                  Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
+                          Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 6),
+                          {Terminate(), Close()}})},
+        WatchCase{"SynchronizeRefusedAndTheProcessEnds",
+                  {{ERROR_ACCESS_DENIED, kOpened, kOpened, ERROR_INVALID_PARAMETER}},
+                  Joined({{Open(kTerminateAndWait), Open(PROCESS_TERMINATE)},
+                          Repeated({Close(), SleepOneCycle(), Open(PROCESS_TERMINATE)}, 2)})},
+        WatchCase{"EveryRightRefused",
+                  {{ERROR_ACCESS_DENIED}},
+                  {Open(kTerminateAndWait), Open(PROCESS_TERMINATE)}}),
+    CaseName());
 
 TEST_F(TerminatorLayer, AProcessThatResistsIsLeftAloneAndTheDebuggerTold) {
   script.terminate_error = ERROR_ACCESS_DENIED;
