@@ -2,8 +2,9 @@
 // the search flags that leave out the current directory, with the error box
 // turned off around the load and the thread's mode given back; on systems
 // that refuse those flags (Wine accepts them) the full path beside the
-// executable instead; the export looked up on every call; the library freed
-// once.
+// executable instead, with the current directory out of the DLL search for
+// the load and the process's DLL directory put back after it; the export
+// looked up on every call; the library freed once.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -26,6 +27,7 @@ struct LoggerScript {
   DWORD full_path_error = ERROR_SUCCESS;  // the load by full path
   bool has_export = true;
   short export_answer = 1;
+  const wchar_t* dll_directory = L"";  // the process's, before the load; empty: none set
 };
 LoggerScript script;
 
@@ -45,6 +47,15 @@ void InstallLoaderFakes() {
     Record("LoadLibraryExW", name, file, flags);
     const DWORD error = flags == LOAD_WITH_ALTERED_SEARCH_PATH ? script.full_path_error : script.search_error;
     return error == ERROR_SUCCESS ? kFakeLibrary : FailWith(error, HMODULE{nullptr});
+  };
+  win32.GetDllDirectoryW = [](DWORD size, LPWSTR buffer) -> DWORD {
+    Record("GetDllDirectoryW", size, Label{"buffer"});
+    const std::wstring directory = script.dll_directory;
+    // Too small: the size needed, its terminator included.
+    if (directory.size() >= size) return static_cast<DWORD>(directory.size() + 1);
+    directory.copy(buffer, directory.size());
+    buffer[directory.size()] = L'\0';
+    return static_cast<DWORD>(directory.size());
   };
   win32.SetDllDirectoryW = [](LPCWSTR directory) -> BOOL {
     Record("SetDllDirectoryW", directory);
@@ -79,16 +90,26 @@ std::string LoadBySearchFlags() {
 }
 // The search flags refused, the library is taken by its full path beside the
 // executable, with the current directory out of the search for its own
-// dependencies.
-Lines LoadByFullPathInstead() {
-  return {
-      QuietErrorMode(),
-      LoadBySearchFlags(),
-      CallLine("SetDllDirectoryW", L""),
-      CallLine("GetModuleFileNameW", nullptr, Label{"buffer"}, MAX_PATH),
-      CallLine("LoadLibraryExW", L"C:\\Tools\\Product\\vqLogger.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
-      RestoreErrorMode()};
+// dependencies and the process's DLL directory put back after the load (no
+// directory: the default search again).
+Lines LoadByFullPathInstead(const wchar_t* dll_directory = L"", Lines read_directory = {}) {
+  if (read_directory.empty()) read_directory = {CallLine("GetDllDirectoryW", MAX_PATH, Label{"buffer"})};
+  Lines calls = {QuietErrorMode(), LoadBySearchFlags()};
+  calls.insert(calls.end(), read_directory.begin(), read_directory.end());
+  calls.insert(calls.end(), {CallLine("SetDllDirectoryW", L""),
+                             CallLine("GetModuleFileNameW", nullptr, Label{"buffer"}, MAX_PATH),
+                             CallLine("LoadLibraryExW", L"C:\\Tools\\Product\\vqLogger.dll", nullptr,
+                                      LOAD_WITH_ALTERED_SEARCH_PATH),
+                             *dll_directory == L'\0' ? CallLine("SetDllDirectoryW", nullptr)
+                                                     : CallLine("SetDllDirectoryW", dll_directory),
+                             RestoreErrorMode()});
+  return calls;
 }
+
+// A DLL directory of 303 units, longer than MAX_PATH: the first read tells the
+// size it needs (304, its terminator included), and the second asks for one
+// unit more.
+const std::wstring kLongDllDirectory = L"C:\\" + std::wstring(300, L'p');
 
 struct LoadCase {
   const char* name;
@@ -128,6 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {true, ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND},
                  false,
                  LoadByFullPathInstead()},
+        LoadCase{"SearchFlagsRefusedTheDllDirectoryPutBack",
+                 {true, ERROR_INVALID_PARAMETER, ERROR_SUCCESS, true, 1, L"C:\\Plugins"},
+                 true,
+                 LoadByFullPathInstead(L"C:\\Plugins")},
+        LoadCase{"SearchFlagsRefusedALongDllDirectoryPutBack",
+                 {true, ERROR_INVALID_PARAMETER, ERROR_SUCCESS, true, 1, kLongDllDirectory.c_str()},
+                 true,
+                 LoadByFullPathInstead(kLongDllDirectory.c_str(),
+                                       {CallLine("GetDllDirectoryW", MAX_PATH, Label{"buffer"}),
+                                        CallLine("GetDllDirectoryW", 305, Label{"buffer"})})},
         // Nothing to give back.
         LoadCase{"ErrorModeCannotBeSet", {false}, true, {QuietErrorMode(), LoadBySearchFlags()}}),
     CaseName());
