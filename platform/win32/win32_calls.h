@@ -20,10 +20,12 @@
   CALL(SetLastError)                                   \
   /* command line */                                   \
   CALL(GetCommandLineW)                                \
-  /* handles, waits, pauses */                         \
+  /* handles, waits, pauses, memory */                 \
   CALL(CloseHandle)                                    \
   CALL(WaitForSingleObject)                            \
   CALL(Sleep)                                          \
+  CALL(VirtualAlloc)                                   \
+  CALL(VirtualFree)                                    \
   /* pipe open and exchange */                         \
   CALL(CreateFileW)                                    \
   CALL(WaitNamedPipeW)                                 \

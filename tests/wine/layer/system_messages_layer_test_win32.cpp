@@ -1,6 +1,6 @@
 // What the layer hands to Windows for a system error's text (a buffer that
 // the system allocates, in the language of its usual order, freed once), and
-// for the client's pauses, debugger output and error codes.
+// for the client's pauses, debugger output, error codes and message pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "case_name.h"
+#include "client/request_message.h"
 #include "fake_calls_win32.h"
 #include "platform/win32/client/client_platform_win32.h"
 #include "platform/win32/unique_handle.h"
@@ -67,6 +68,29 @@ TEST_F(SystemMessagesLayer, PassesPausesDebuggerTextAndErrorCodesThrough) {
 
   EXPECT_EQ(static_cast<uint32_t>(ERROR_PIPE_BUSY), platform_.LastSystemError());
   EXPECT_EQ(Lines({CallLine("Sleep", 16), CallLine("OutputDebugStringW", L"Failed to call pipe (-9)")}),
+            CallTrace());
+}
+
+TEST_F(SystemMessagesLayer, PagesLargerThanAMessageComeFromTheSystemAndGoBackWhole) {
+  static char pages[1];
+  NameAddress(pages, "pages");
+  win32.VirtualAlloc = [](LPVOID address, SIZE_T bytes, DWORD allocation, DWORD protection) -> LPVOID {
+    Record("VirtualAlloc", address, bytes, allocation, protection);
+    return pages;
+  };
+  win32.VirtualFree = [](LPVOID address, SIZE_T bytes, DWORD free_type) -> BOOL {
+    Record("VirtualFree", address, bytes, free_type);
+    return TRUE;
+  };
+  // Larger than the program's own zeroed blocks, which serve a message each.
+  constexpr std::size_t kBytes = 4 * kMessageBytes;
+
+  void* allocated = platform_.AllocatePages(kBytes);
+  platform_.FreePages(allocated);
+
+  EXPECT_EQ(static_cast<void*>(pages), allocated);
+  EXPECT_EQ(Lines({CallLine("VirtualAlloc", nullptr, kBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE),
+                   CallLine("VirtualFree", Label{"pages"}, 0, MEM_RELEASE)}),
             CallTrace());
 }
 
