@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs what building and testing need and is not there yet: CMake, the
 # native compiler, GoogleTest, the MinGW-w64 i686 cross compiler, 32-bit Wine,
-# and clang with its libFuzzer runtime, clang-format and clang-tidy for the
-# fuzz targets and the static checks.
+# clang with its libFuzzer runtime, clang-format and clang-tidy for the fuzz
+# targets and the static checks, and LLVM's resource compiler (llvm-windres,
+# in the llvm package) for the Windows build with clang.
 set -eu
 
 packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386
-  clang libclang-rt-14-dev clang-format clang-tidy"
+  clang libclang-rt-14-dev clang-format clang-tidy llvm"
 
 missing=""
 for p in $packages; do
