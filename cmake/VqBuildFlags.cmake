@@ -1,7 +1,9 @@
-# Every compile and link flag of the project, for the compilers that take it,
+# The project's compile and link flags, for the compilers that take them,
 # and the helpers that give a target the flags of its kind. Included once by
-# the top-level CMakeLists.txt; build files elsewhere call the helpers and
-# name no flag themselves.
+# the top-level CMakeLists.txt; the other build files call the helpers. Only
+# flags that belong to one thing stay beside it: the fuzz targets'
+# instrumentation (clang only), GoogleTest's -w, the resources' /MANIFEST:NO
+# (Visual Studio) and one GCC warning that the allocation tests turn off.
 #
 # Two families of drivers: GNU-style ones (GCC, and clang with its GNU front
 # end, natively and for MinGW-w64) and Visual Studio's (cl, and clang-cl).
