@@ -1,10 +1,10 @@
 # Cross build of the same 32-bit Windows programs with Debian's clang in
 # place of GCC: clang compiles, LLVM's windres compiles the resources, and
 # everything else is what the GCC build (mingw-i686.cmake) uses: Debian's
-# MinGW-w64 headers, import libraries and start-up objects, its GNU linker,
-# and GCC's C++ library and run-time support of the -posix flavour (GoogleTest
-# needs std::mutex). A second compiler keeps the sources and the build files
-# free of one compiler's habits.
+# MinGW-w64 headers, import libraries and start-up code, its GNU linker and
+# binary tools, and GCC's C++ library and run-time support of the -posix
+# flavour (GoogleTest needs std::mutex). A second compiler keeps the sources
+# and the build files free of one compiler's habits.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -21,6 +21,12 @@ if(NOT VQ_LLVM_WINDRES)
 endif()
 set(CMAKE_RC_COMPILER ${VQ_LLVM_WINDRES})
 set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
+# The MinGW-w64 binary tools, as the GCC build has them (CMake would take
+# LLVM's where they are installed).
+foreach(tool ar ranlib objdump strip)
+  string(TOUPPER ${tool} variable)
+  find_program(CMAKE_${variable} ${VQ_MINGW_TRIPLE}-${tool} REQUIRED)
+endforeach()
 
 # The MinGW-w64 tree as the sysroot: clang then searches its headers and
 # libraries only, and none of the build machine's own in /usr/include and
@@ -54,6 +60,9 @@ set(CMAKE_CXX_FLAGS_INIT
 # them no exception is ever caught. -pthread puts winpthreads into the
 # run-time libraries' group, after libgcc_eh, which needs it in the -posix
 # flavour.
+# The GNU linker then warns that some "duplicate section `.rdata$_ZTS...' has
+# different size": clang and GCC each keep a copy of a standard exception
+# class's type name, the same bytes, which GCC pads. It keeps one; harmless.
 set(_vq_link_flags "-B${_vq_gcc_dir} -L${_vq_gcc_dir} -pthread")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_vq_link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_vq_link_flags}")
