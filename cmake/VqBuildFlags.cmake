@@ -91,11 +91,12 @@ endfunction()
 
 # vq_undecorated_exports(target name@bytes...): the DLL exports each WINAPI
 # (__stdcall) function under its plain name, which GetProcAddress is given,
-# not under the decorated one that the compilers make of it on x86.
+# not under the decorated one that the compilers make of it on x86 (other
+# targets do not decorate).
 function(vq_undecorated_exports target)
   if(MINGW)
     target_link_options(${target} PRIVATE -Wl,--kill-at)
-  elseif(MSVC)
+  elseif(MSVC AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     foreach(decorated IN LISTS ARGN)
       string(REGEX REPLACE "@[0-9]+$" "" plain "${decorated}")
       target_link_options(${target} PRIVATE "/EXPORT:${plain}=_${decorated}")
