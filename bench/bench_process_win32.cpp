@@ -1,10 +1,11 @@
 #include "bench/bench_process_win32.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "tests/wine/process_walk/running_processes_win32.h"
 
 namespace {
 
@@ -38,25 +39,9 @@ uint64_t PeakWorkingSet(HANDLE process) {
 
 // The processes whose executable lies in folder, opened for waiting and ending.
 std::vector<UniqueHandle> ProcessesIn(const std::wstring& folder) {
-  std::vector<UniqueHandle> found;
   const std::wstring prefix = Comparable(folder);
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return found;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
-       more = Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == GetCurrentProcessId()) continue;
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
-                                     FALSE, entry.th32ProcessID));
-    if (!process) continue;
-    wchar_t image[MAX_PATH * 4] = {};
-    DWORD size = MAX_PATH * 4;
-    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size)) continue;
-    if (Comparable(std::wstring(image, size)).rfind(prefix, 0) != 0) continue;
-    if (WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) found.push_back(std::move(process));
-  }
-  return found;
+  return OpenRunningProcesses(
+      PROCESS_TERMINATE, [&](const std::wstring& image) { return Comparable(image).rfind(prefix, 0) == 0; });
 }
 
 }  // namespace

@@ -51,16 +51,12 @@ void RecordPipeCreation(const std::u16string& session) {
 
 }  // namespace
 
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (BENCH_PIPE_DELAY_MS > 0) Sleep(BENCH_PIPE_DELAY_MS);
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   RecordPipeCreation(session);
   FirstReplyEnds handler;
   PipeServerSettings settings;

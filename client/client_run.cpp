@@ -6,48 +6,47 @@
 #include "client/pipe_names.h"
 #include "client/pipe_transaction.h"
 #include "client/run_diagnostic.h"
+#include "client/run_outcome.h"
 #include "errors/pipe_error.h"
-#include "errors/write_log.h"
-#include "options/decimal_text.h"
 #include "options/option_lookup.h"
+#include "support/decimal_text.h"
 #include "support/named_mutex.h"
 #include "support/vq_string.h"
 
 namespace {
 
 // The transaction under the run guard, which serializes the clients of one
-// session. Returns -1 when the guard was not taken: no transaction was made,
-// and 0 would read as "No error".
-int32_t RunGuarded(ClientPlatform& platform, PipeTransactionReport& report) {
+// session. The result is -1 when the guard was not taken: no transaction was
+// made, and 0 would read as "No error".
+RunOutcome RunGuarded(const OptionStore& options, ClientPlatform& platform) {
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   const vq_string guard_name(session.c_str());
   // The session is never empty here, so an empty copy is one lost for want of
   // memory; the empty name would make a new unnamed mutex that guards nothing.
-  if (guard_name.is_empty()) return kErrorUnclassified;
+  if (guard_name.is_empty()) return RunOutcome{kErrorUnclassified, 0, false};
   CNamedMutex run_guard(guard_name, platform);
   CMutexLock lock(run_guard, kInfinite);
-  if (!lock.IsLocked()) {
-    report.system_error = run_guard.FailureError();
-    return kErrorUnclassified;
-  }
-  return RunPipeTransaction(platform, report);
+  if (!lock.IsLocked()) return RunOutcome{kErrorUnclassified, run_guard.FailureError(), false};
+  return RunPipeTransaction(options, platform);
 }
 
-std::u16string FailurePrefix(int32_t result, bool reply_came) {
-  std::u16string prefix = reply_came ? u"vqPipeClient: server reply " : u"vqPipeClient: own failure ";
-  AppendDecimal(prefix, result);
+std::u16string FailurePrefix(const RunOutcome& outcome) {
+  std::u16string prefix = outcome.reply_came ? u"vqPipeClient: server reply " : u"vqPipeClient: own failure ";
+  AppendDecimal(prefix, outcome.result);
   return prefix;
 }
 
 // The diagnostic text of a failed run goes to the product's log and to the
-// debugger, as one line of the same form. Without memory for the line the
-// report is skipped: the run's result stands.
-void ReportFailedRun(ClientPlatform& platform, int32_t result, bool reply_came) {
+// debugger, as one line of the same form. It only describes a result that is
+// already decided: without memory for it the report is skipped, and the
+// result, a server's reply perhaps, stands.
+void ReportFailedRun(const ClientProcess& process, ClientPlatform& platform, const RunOutcome& outcome) {
   try {
-    const std::u16string prefix = FailurePrefix(result, reply_came);
-    const std::u16string& diagnostic = RunDiagnosticText();
-    WriteLog(diagnostic.c_str(), prefix.c_str());
+    RenderRunDiagnostic(outcome, platform, process.error_message, process.run_diagnostic);
+    const std::u16string prefix = FailurePrefix(outcome);
+    const std::u16string& diagnostic = process.run_diagnostic;
+    WriteLog(process.log, diagnostic.c_str(), prefix.c_str());
     const std::u16string line = prefix + u": \"" + diagnostic + u"\"";
     platform.DebugOutput(line.c_str());
   } catch (const std::bad_alloc&) {
@@ -56,19 +55,12 @@ void ReportFailedRun(ClientPlatform& platform, int32_t result, bool reply_came) 
 
 }  // namespace
 
-int32_t RunClient(ClientPlatform& platform) {
-  BeginRunDiagnostic();
-  PipeTransactionReport report;
-  int32_t result = kErrorUnclassified;
+int32_t RunClient(const ClientProcess& process, ClientPlatform& platform) {
+  process.run_diagnostic.clear();
   // A session value that names no pipe ends the run before any mutex, pipe or
   // process is touched.
-  if (!BuildPipeName()) {
-    AppendFailureRendering(kErrorPipeNameEmpty);
-    result = kErrorPipeNameEmpty;
-  } else {
-    result = RunGuarded(platform, report);
-  }
-  FinishRunDiagnostic(result, report.system_error, platform);
-  if (result < 0) ReportFailedRun(platform, result, report.reply_came);
-  return result;
+  const RunOutcome outcome = BuildPipeName(process.options) ? RunGuarded(process.options, platform)
+                                                            : RunOutcome{kErrorPipeNameEmpty, 0, false};
+  if (outcome.result < 0) ReportFailedRun(process, platform, outcome);
+  return outcome.result;
 }

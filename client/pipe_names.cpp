@@ -30,8 +30,6 @@ TextBlock BuildPipeName(const OptionStore& store) {
   return BuildPipeNameForSession(session);
 }
 
-TextBlock BuildPipeName() { return BuildPipeName(ProcessOptionStore()); }
-
 std::u16string MakeMutexName(const char16_t* text) {
   std::u16string name = text != nullptr ? text : u"";
   std::replace(name.begin(), name.end(), u'\\', u'/');

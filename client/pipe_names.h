@@ -18,10 +18,9 @@ bool IsUsableSessionValue(std::u16string_view session);
 // runs out.
 TextBlock BuildPipeNameForSession(std::u16string_view session);
 
-// BuildPipeNameForSession of the store's /SESSION_ID: value (upper-cased), or
-// of the process-wide store's. Null as above, also when the option is absent.
+// BuildPipeNameForSession of the store's /SESSION_ID: value (upper-cased).
+// Null as above, also when the option is absent.
 TextBlock BuildPipeName(const OptionStore& store);
-TextBlock BuildPipeName();
 
 // A copy of text with every backslash replaced by a slash: the name of the
 // server-start guard. A null text gives an empty one.

@@ -4,8 +4,8 @@
 
 #include "client/forwarded_tokens.h"
 #include "options/keywords.h"
-#include "options/option_lookup.h"
 #include "support/byte_order.h"
+#include "support/decimal_text.h"
 
 static_assert(kHostIsLittleEndian,
               "the pipe's messages are UTF-16 little-endian and the buffers are sent as they lie in memory");
@@ -15,8 +15,6 @@ std::u16string BuildRequestText(const OptionStore& store) {
   return JoinForwardedTokens(store, {kCommandKeyword, kInFileKeyword, kOutFileKeyword, kProductHandleKeyword,
                                      kKillPidTimeoutKeyword, kViewDirKeyword, kPhlHiddenLinesKeyword});
 }
-
-std::u16string BuildRequestText() { return BuildRequestText(ProcessOptionStore()); }
 
 bool MessageBuffers::Prepare(std::u16string_view request_text) {
   request_.reset();

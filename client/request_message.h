@@ -21,7 +21,6 @@ inline constexpr std::size_t kMaxRequestTextUnits = kMessageBytes / sizeof(char1
 // /PRODUCT_HANDLE:, /KILL_PID_TIMEOUT:, /VIEW_DIR: and /PHL_HIDDEN_LINES:, in
 // that order where present. Never fails; empty when none is present.
 std::u16string BuildRequestText(const OptionStore& store);
-std::u16string BuildRequestText();
 
 // The request and reply buffers of one exchange, kMessageBufferUnits units
 // each. The server reads UTF-16 little-endian, which is what these hosts keep

@@ -1,29 +1,27 @@
 #include "client/run_diagnostic.h"
 
-#include <new>
-
 #include "errors/last_error_text.h"
 #include "errors/pipe_error.h"
 
-void BeginRunDiagnostic() { RunDiagnosticText().clear(); }
+namespace {
 
-// The diagnostic only describes a result that is already decided: when memory
-// runs out while it is written, the text stays as it was, and the result, a
-// server's reply perhaps, is not lost to the exception.
-
-void AppendFailureRendering(int32_t code) {
-  try {
-    RunDiagnosticText() += vqPipeError::message(code);
-  } catch (const std::bad_alloc&) {
-  }
+// The codes whose rendering tells a failure of the client's own; -1 has no
+// message of its own, so only the system's part describes it.
+bool IsRenderedOwnFailure(int32_t result) {
+  return result <= kErrorPipeNameEmpty && result >= kErrorFailedToStartApplication;
 }
 
-void FinishRunDiagnostic(int32_t result, uint32_t system_error, const SystemMessages& messages) {
-  if (result >= 0 || system_error == 0) return;
-  try {
-    std::u16string suffix;
-    LastErrorSuffix(system_error, suffix, messages);
-    RunDiagnosticText() += suffix;
-  } catch (const std::bad_alloc&) {
+}  // namespace
+
+void RenderRunDiagnostic(const RunOutcome& outcome, const SystemMessages& messages,
+                         std::u16string& error_message, std::u16string& diagnostic) {
+  diagnostic.clear();
+  if (outcome.result >= 0) return;
+  if (outcome.reply_came || IsRenderedOwnFailure(outcome.result)) {
+    diagnostic += vqPipeError::message(outcome.result, error_message);
   }
+  if (outcome.system_error == 0) return;
+  std::u16string suffix;
+  LastErrorSuffix(outcome.system_error, suffix, messages);
+  diagnostic += suffix;
 }

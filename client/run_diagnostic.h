@@ -1,24 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "client/run_outcome.h"
 #include "errors/system_messages.h"
 
-// The run's diagnostic text: the renderings of the run's failures, one line
-// each, and at the end the system's message for the code the failing call
-// left. Process-wide; each program defines it beside its other process-wide
-// objects, before all of them.
-std::u16string& RunDiagnosticText();
-
-// Empties the diagnostic text at the start of a run.
-void BeginRunDiagnostic();
-
-// Appends the rendering of code (vqPipeError::message). Never throws: without
-// memory the text stays as it was.
-void AppendFailureRendering(int32_t code);
-
-// Ends the diagnostic of a run: when result is negative and system_error is
-// not 0, appends a blank, the system's message and the code in parentheses
-// (LastErrorSuffix). Otherwise, or without memory, leaves the text as it is.
-void FinishRunDiagnostic(int32_t result, uint32_t system_error, const SystemMessages& messages);
+// Sets diagnostic to the text that describes how a run ended: the rendering
+// of the result (vqPipeError::message, through the shared error_message)
+// when it is an own failure from -7 to -10 or a negative reply, then, for a
+// negative result that a system code explains, a blank, the system's message
+// and the code in parentheses (LastErrorSuffix). Empty for a result of 0 or
+// more. Throws std::bad_alloc when memory runs out, and nothing else.
+void RenderRunDiagnostic(const RunOutcome& outcome, const SystemMessages& messages,
+                         std::u16string& error_message, std::u16string& diagnostic);

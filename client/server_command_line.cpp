@@ -8,5 +8,3 @@ std::u16string BuildServerCommandLine(const OptionStore& store) {
       store, {kSessionIdKeyword, kCommandKeyword, kInternalCustomerIdKeyword, kKillPidTimeoutKeyword,
               kCacheWndForBmpOutput3dKeyword, kClientLogFileKeyword, kInternalTestCachingKeyword});
 }
-
-std::u16string BuildServerCommandLine() { return BuildServerCommandLine(ProcessOptionStore()); }

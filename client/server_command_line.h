@@ -9,4 +9,3 @@
 // /CLIENT_LOG_FILE: and /INTERNAL_TEST_CACHING:, in that order where present,
 // and nothing else (no program name). Never fails; empty when none is present.
 std::u16string BuildServerCommandLine(const OptionStore& store);
-std::u16string BuildServerCommandLine();

@@ -3,15 +3,18 @@
 #include <cstdint>
 
 #include "client/client_platform.h"
+#include "client/run_outcome.h"
+#include "options/option_store.h"
 
 // The server's executable, looked for only in the client's own directory.
 inline constexpr char16_t kServerExecutableName[] = u"vqPipeServer.exe";
 
 // Starts the server from the client's directory, with that directory as its
-// current directory, the server's command line and kServerCreationFlags.
-// Returns 1 when the process was created and still runs when its exit code is
-// read; -10 when it could not be created, had already ended, or the client's
-// directory is unknown (then nothing is started: a bare name would be looked
-// for in the current directory). On a failed creation *system_error, when
-// given, receives the system's code; otherwise it is left alone.
-int32_t StartServer(ClientPlatform& platform, uint32_t* system_error = nullptr);
+// current directory, the server's command line (from options) and
+// kServerCreationFlags.
+// The result is 1 when the process was created and still runs when its exit
+// code is read; -10 when it could not be created, had already ended, or the
+// client's directory is unknown (then nothing is started: a bare name would
+// be looked for in the current directory). Only a failed creation leaves a
+// system code, the system's own.
+RunOutcome StartServer(const OptionStore& options, ClientPlatform& platform);

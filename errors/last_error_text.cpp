@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ const char16_t* MessageOf(int32_t code) {
 
 }  // namespace
 
-const char16_t* vqPipeError::message(int32_t code) {
-  std::u16string& text = ErrorMessageText();
+const char16_t* vqPipeError::message(int32_t code, std::u16string& shared_text) {
+  std::u16string& text = shared_text;
   text.assign(MessageOf(code));
   // " (%d).": each rendering is one line of its own, closed by a full stop.
   text.append(u" (");

@@ -24,11 +24,8 @@ class vqPipeError {
   virtual ~vqPipeError() = default;
 
   // Renders code as its message (each begins with a line feed) followed by
-  // " (%d)." and returns the shared message text, valid until the next call.
-  // A code without a row renders as "\nUnknown error". Never fails.
-  static const char16_t* message(int32_t code);
+  // " (%d)." into shared_text, the process-wide text that its owner passes
+  // in, and returns its characters, valid until the next call. A code without
+  // a row renders as "\nUnknown error". Throws only std::bad_alloc.
+  static const char16_t* message(int32_t code, std::u16string& shared_text);
 };
-
-// The shared message text that vqPipeError::message overwrites. Defined by the
-// client beside its other process-wide objects.
-std::u16string& ErrorMessageText();

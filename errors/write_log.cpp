@@ -4,8 +4,9 @@
 
 namespace {
 
-// vq_string reports its own allocation failures through WriteLog, and WriteLog
-// composes with vq_string. While a text is being composed, a report arriving
+// vq_string reports its own allocation failures to the log (through the
+// handler that the client installs, LogOutOfMemory), and WriteLog composes
+// with vq_string. While a text is being composed, a report arriving
 // from within is not composed in turn: it only marks the outer text as
 // broken, and the outer text is dropped, since a string that failed is
 // cleared and whatever was composed after it is incomplete.
@@ -37,7 +38,7 @@ constexpr char16_t kMessageEnd[] = u"\"";
 
 }  // namespace
 
-bool WriteLog(const char16_t* message, const char16_t* prefix) {
+bool WriteLog(LogSink* sink, const char16_t* message, const char16_t* prefix) {
   if (composition.composing) {
     composition.failed = true;
     return false;
@@ -53,7 +54,10 @@ bool WriteLog(const char16_t* message, const char16_t* prefix) {
     text.set(line);
   }
   if (scope.Failed() || text.is_empty()) return false;
-  LogSink* sink = ProcessLogSink();
   if (sink != nullptr) sink->Log(text.get());
   return true;
+}
+
+void LogOutOfMemory(void* context, const char16_t* message) {
+  WriteLog(static_cast<LogSink*>(context), message, nullptr);
 }

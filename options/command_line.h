@@ -17,6 +17,6 @@ using CommandLineSource = const char16_t* (*)();
 // store stays empty.
 void ParseCommandLine(OptionStore& store, CommandLineSource source);
 
-// Fills the process-wide store from the process command line. Defined by the
-// platform layer, which knows where the command line comes from.
-void ParseCommandLine();
+// Fills the store from the process command line. Defined by the platform
+// layer, which knows where the command line comes from.
+void ParseCommandLine(OptionStore& store);

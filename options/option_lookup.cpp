@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "options/keywords.h"
+#include "support/decimal_text.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ bool FindOptionToken(const OptionStore& store, std::u16string& result, const cha
   return false;
 }
 
-bool FindOptionToken(std::u16string& result, const char16_t* keyword) {
-  return FindOptionToken(ProcessOptionStore(), result, keyword);
-}
-
 bool GetOptionValue(const OptionStore& store, std::u16string& result, const char16_t* keyword) {
   result.clear();
   std::u16string token;
@@ -47,15 +44,9 @@ bool GetOptionValue(const OptionStore& store, std::u16string& result, const char
   return true;
 }
 
-bool GetOptionValue(std::u16string& result, const char16_t* keyword) {
-  return GetOptionValue(ProcessOptionStore(), result, keyword);
-}
-
 bool GetSessionId(const OptionStore& store, std::u16string& result) {
   return GetOptionValue(store, result, kSessionIdKeyword);
 }
-
-bool GetSessionId(std::u16string& result) { return GetSessionId(ProcessOptionStore(), result); }
 
 int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {
   if (IsEmptyKeyword(keyword)) return 0;
@@ -65,4 +56,11 @@ int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {
   return TextToLong(value.c_str());
 }
 
-int32_t GetOptionInt(const char16_t* keyword) { return GetOptionInt(ProcessOptionStore(), keyword); }
+int32_t TextToLong(const char16_t* text) {
+  if (text == nullptr) return 0;
+  const char16_t* end = text;
+  const int32_t value = ConvertDecimal(text, &end);
+  // No digit, or anything after them (a blank, a letter, a second sign).
+  if (end == text || *end != u'\0') return 0;
+  return value;
+}

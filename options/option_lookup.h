@@ -14,27 +14,18 @@ std::u16string UpperCaseAscii(std::u16string_view text);
 // and sets result to the whole token upper-cased. Returns false, with result
 // empty, when no token matches or the keyword is empty or null.
 bool FindOptionToken(const OptionStore& store, std::u16string& result, const char16_t* keyword);
-bool FindOptionToken(std::u16string& result, const char16_t* keyword);
 
 // As FindOptionToken, but result is what follows the keyword (may be empty).
 bool GetOptionValue(const OptionStore& store, std::u16string& result, const char16_t* keyword);
-bool GetOptionValue(std::u16string& result, const char16_t* keyword);
 
 // The value of /SESSION_ID:, upper-cased; false and empty when absent.
 bool GetSessionId(const OptionStore& store, std::u16string& result);
-bool GetSessionId(std::u16string& result);
 
 // The option's value as a whole decimal number; 0 when the option is absent,
 // its value is empty or it is not a whole number (see TextToLong).
 int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword);
-int32_t GetOptionInt(const char16_t* keyword);
 
 // Strict base-10 conversion of the whole text: ASCII white space, an optional
 // sign, digits, clamped to the signed 32-bit range. Returns 0 for a null text,
 // a text without digits, or anything left over after the digits.
 int32_t TextToLong(const char16_t* text);
-
-// The conversion underneath TextToLong and ParseReply: like wcstol in base 10,
-// clamped to 32 bits, on every platform. Sets *end to the first unit not
-// converted (to text when no digit was found).
-int32_t ConvertDecimal(const char16_t* text, const char16_t** end);

@@ -21,8 +21,3 @@ class OptionStore {
  private:
   std::vector<std::u16string> tokens_;
 };
-
-// The process-wide store. Each program defines it beside its other
-// process-wide objects, so that their order of construction is fixed in one
-// place. Filled once by ParseCommandLine, read-only afterwards.
-OptionStore& ProcessOptionStore();

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "errors/write_log.h"
 #include "support/allocation.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void vq_string::set(const char16_t* text) {
   const int64_t n = TextLength(text);
   if (n > kMaxCapacity) {
     clear();
-    WriteLog(kSetFailure, nullptr);
+    ReportOutOfMemory(kSetFailure);
     return;
   }
   set(text, static_cast<int32_t>(n));
@@ -87,7 +87,7 @@ void vq_string::set(const char16_t* text, int32_t n) {
   if (buffer != nullptr) CopyUnits(buffer, text, n);
   clear();
   if (buffer == nullptr) {
-    WriteLog(kSetFailure, nullptr);
+    ReportOutOfMemory(kSetFailure);
     return;
   }
   text_ = buffer;
@@ -111,7 +111,7 @@ void vq_string::add(const vq_string& other) {
     char16_t* buffer = AllocateBuffer(capacity);
     if (buffer == nullptr) {
       clear();
-      WriteLog(kAddFailure, nullptr);
+      ReportOutOfMemory(kAddFailure);
       return;
     }
     if (n > 0) CopyUnits(buffer, text_, n);

@@ -9,8 +9,9 @@
 // - add of m units to n: appends in place when n + m is below the capacity,
 //   otherwise allocates capacity 2 * (n + m) + 8.
 // A buffer of capacity c holds c + 5 units. An empty string has no buffer.
-// When memory runs out the string is cleared and the failure is reported to
-// the log; callers see only that the string is empty.
+// When memory runs out the string is cleared and the failure is reported
+// through ReportOutOfMemory (support/out_of_memory.h), which the program points
+// at its log; callers see only that the string is empty.
 class vq_string {
  public:
   vq_string() = default;

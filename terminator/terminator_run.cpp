@@ -59,10 +59,10 @@ void WatchByReopening(TerminatorPlatform& platform, std::unique_ptr<WatchedProce
 
 }  // namespace
 
-int32_t RunTerminator(TerminatorPlatform& platform) {
-  const int32_t process_id = GetOptionInt(kKillPidKeyword);
+int32_t RunTerminator(const OptionStore& options, TerminatorPlatform& platform) {
+  const int32_t process_id = GetOptionInt(options, kKillPidKeyword);
   if (process_id <= 0) return kTerminatorExitCode;
-  const int32_t timeout = WatchTimeoutMilliseconds(GetOptionInt(kKillPidTimeoutKeyword));
+  const int32_t timeout = WatchTimeoutMilliseconds(GetOptionInt(options, kKillPidTimeoutKeyword));
   const uint32_t id = static_cast<uint32_t>(process_id);
 
   OpenResult opened = platform.Open(id, kProcessTerminateAccess | kSynchronizeAccess);

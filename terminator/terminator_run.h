@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "options/option_store.h"
 #include "terminator/terminator_platform.h"
 
 // One cycle of the watch: the longest wait on the process between two looks.
@@ -11,9 +12,9 @@ inline constexpr uint32_t kTerminatedProcessExitCode = 0xFFFFFFFF;
 // The terminator's own exit code, whatever happened (4294967295 unsigned).
 inline constexpr int32_t kTerminatorExitCode = -1;
 
-// The whole watch, after the command line has been parsed into the
-// process-wide store: the process of /KILL_PID: is terminated once when the
+// The whole watch, after the command line has been parsed into options: the
+// process of /KILL_PID: is terminated once when the
 // time-out of /KILL_PID_TIMEOUT: has run out, unless it ends first. An
 // identifier of 0 or below, or a process that cannot be opened, ends the watch
 // at once. Returns kTerminatorExitCode on every path, failures included.
-int32_t RunTerminator(TerminatorPlatform& platform);
+int32_t RunTerminator(const OptionStore& options, TerminatorPlatform& platform);

@@ -7,4 +7,4 @@ namespace {
 const char16_t* ProcessCommandLine() { return AsUtf16(GetCommandLineW()); }
 }  // namespace
 
-void ParseCommandLine() { ParseCommandLine(ProcessOptionStore(), &ProcessCommandLine); }
+void ParseCommandLine(OptionStore& store) { ParseCommandLine(store, &ProcessCommandLine); }

@@ -99,7 +99,8 @@ bool ReadArguments(int argc, wchar_t** argv, RunRequest& request) {
 std::string Meaning(int32_t code) {
   if (code > 0) return "no error code (results of 0 and above are no errors)";
   std::string text;
-  for (const char16_t* unit = vqPipeError::message(code); *unit != u'\0'; ++unit) {
+  std::u16string rendering;
+  for (const char16_t* unit = vqPipeError::message(code, rendering); *unit != u'\0'; ++unit) {
     if (*unit == u'\n' && text.empty()) continue;
     text.push_back(*unit < 0x80 ? static_cast<char>(*unit) : '?');
   }
@@ -107,11 +108,6 @@ std::string Meaning(int32_t code) {
 }
 
 }  // namespace
-
-std::u16string& ErrorMessageText() {
-  static std::u16string text;
-  return text;
-}
 
 int wmain(int argc, wchar_t** argv) {
   RunRequest request;

@@ -49,15 +49,11 @@ class ReferenceHandler : public PipeRequestHandler {
 
 }  // namespace
 
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
 
   ReferenceHandler handler;

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "options/command_line.h"
-#include "options/decimal_text.h"
 #include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
+#include "support/decimal_text.h"
 
 namespace {
 

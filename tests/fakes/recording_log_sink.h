@@ -15,6 +15,3 @@ class RecordingLogSink : public LogSink {
   std::vector<std::u16string> texts;
   bool answer = true;
 };
-
-// The sink that ProcessLogSink() returns in the unit tests (null: none).
-void SetTestLogSink(LogSink* sink);

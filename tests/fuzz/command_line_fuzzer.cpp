@@ -96,16 +96,8 @@ void CheckLookups(const OptionStore& store, const Tokens& tokens, const std::u16
   FUZZ_CHECK_EQ(expected.found, GetOptionValue(store, value, keyword.c_str()));
   FUZZ_CHECK_EQ(expected.value, value);
 
-  token = u"dirty";
-  FUZZ_CHECK_EQ(expected.found, FindOptionToken(token, keyword.c_str()));
-  FUZZ_CHECK_EQ(expected.token, token);
-  value = u"dirty";
-  FUZZ_CHECK_EQ(expected.found, GetOptionValue(value, keyword.c_str()));
-  FUZZ_CHECK_EQ(expected.value, value);
-
   const int32_t expected_number = keyword.empty() ? 0 : ReferenceTextToLong(expected.value);
   FUZZ_CHECK_EQ(expected_number, GetOptionInt(store, keyword.c_str()));
-  FUZZ_CHECK_EQ(expected_number, GetOptionInt(keyword.c_str()));
 }
 
 const char16_t* current_command_line = nullptr;
@@ -143,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK_EQ(UpperAsciiReference(token), UpperCaseAscii(token));
   }
 
-  SplitCommandLine(ProcessOptionStore(), text);
   for (const char16_t* keyword : kAllKeywords) CheckLookups(store, expected, keyword);
   CheckLookups(store, expected, u"");
   // A keyword cut from one of the tokens, in the case it was typed, finds
@@ -165,10 +156,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   result = u"dirty";
   FUZZ_CHECK_EQ(session.found, GetSessionId(store, result));
   FUZZ_CHECK_EQ(session.value, result);
-  result = u"dirty";
-  FUZZ_CHECK_EQ(session.found, GetSessionId(result));
-  FUZZ_CHECK_EQ(session.value, result);
-
-  ProcessOptionStore().Clear();
   return 0;
 }

@@ -1,8 +1,10 @@
-// The process-wide objects as the unit tests define them, with a log sink
-// that keeps what it is given, installed before any target runs.
+// A log that keeps what it is given, where the strings' out-of-memory reports
+// go from before any target runs.
 #include "fuzz_process_objects.h"
 
+#include "errors/write_log.h"
 #include "recording_log_sink.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -11,8 +13,8 @@ RecordingLogSink& FuzzLogSink() {
   return sink;
 }
 
-// The tests' sink pointer is constant-initialised, so it is there to be set.
-const bool fuzz_log_sink_installed = (SetTestLogSink(&FuzzLogSink()), true);
+// The handler's slot is constant-initialised, so it is there to be set.
+const bool fuzz_log_installed = (InstallOutOfMemoryHandler(&LogOutOfMemory, &FuzzLogSink()), true);
 
 }  // namespace
 

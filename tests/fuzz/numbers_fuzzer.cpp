@@ -16,11 +16,11 @@
 
 #include "client/request_message.h"
 #include "fuzz_support.h"
-#include "options/decimal_text.h"
 #include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
 #include "reference_conversion.h"
+#include "support/decimal_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);

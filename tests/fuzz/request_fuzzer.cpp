@@ -172,10 +172,6 @@ void CheckPipeName(const OptionStore& store, const Tokens& tokens) {
     break;
   }
 
-  const TextBlock process_wide = BuildPipeName();
-  FUZZ_CHECK(process_wide != nullptr);
-  FUZZ_CHECK_EQ(expected, std::u16string(process_wide.get(), expected.size()));
-
   std::u16string guard = UpToFirstZero(expected);
   for (char16_t& unit : guard) {
     if (unit == u'\\') unit = u'/';
@@ -206,14 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     tokens.push_back(token);
   }
   FUZZ_CHECK_EQ(tokens, store.Tokens());
-  ProcessOptionStore() = store;
 
   const std::u16string request = ReferenceJoin(tokens, kRequestKeywords);
   FUZZ_CHECK_EQ(request, BuildRequestText(store));
-  FUZZ_CHECK_EQ(request, BuildRequestText());
   const std::u16string server = ReferenceJoin(tokens, kServerKeywords);
   FUZZ_CHECK_EQ(server, BuildServerCommandLine(store));
-  FUZZ_CHECK_EQ(server, BuildServerCommandLine());
 
   MessageBuffers buffers;
   CheckPrepared(buffers, request);
@@ -246,6 +239,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK_EQ(std::u16string(), MakeMutexName(nullptr));
 
-  ProcessOptionStore().Clear();
   return 0;
 }

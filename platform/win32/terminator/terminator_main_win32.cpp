@@ -11,15 +11,13 @@ namespace {
 OptionStore process_option_store;
 }  // namespace
 
-OptionStore& ProcessOptionStore() { return process_option_store; }
-
 // The arguments are not used: the options come from the whole process command
 // line. The result, always -1, leaves the process as 4294967295.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {
-    ParseCommandLine();
+    ParseCommandLine(process_option_store);
     Win32TerminatorPlatform platform;
-    return RunTerminator(platform);
+    return RunTerminator(process_option_store, platform);
   } catch (...) {
     // Only the standard library throws, when memory runs out. Left to the
     // run-time, that would end in abort with exit code 3; the result is -1 on

@@ -6,43 +6,17 @@
 // meets the failure: the fake platform is always called with allocation
 // working, as a real system would be.
 //
-// This is a program of its own because it replaces the global operator new.
+// This is in the program of its own that replaces the global operator new.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "client/client_run.h"
 #include "client_test_support.h"
-
-namespace {
-
-bool allocation_fails = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocation_fails) throw std::bad_alloc();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-// Every delete that may meet a block of the news above gives it back as it
-// was taken (the sanitizers check that the two match).
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#include "replaced_new.h"
 
 namespace {
 
@@ -172,7 +146,7 @@ TEST_P(DiagnosticWithoutMemory, LeavesTheDecidedResult) {
   // As the entry does: an exception that escapes the run ends it with -1.
   int32_t result = -1;
   try {
-    result = RunClient(platform);
+    result = RunClient(Process(), platform);
   } catch (const std::bad_alloc&) {
   }
   allocation_fails = false;

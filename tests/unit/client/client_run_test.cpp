@@ -18,7 +18,7 @@ class ClientRun : public ClientTest {
 
   // The run logged exactly one line, and the debugger got the same one.
   void ExpectOneFailureLine(const std::u16string& prefix) {
-    const std::u16string line = prefix + u": \"" + RunDiagnosticText() + u"\"";
+    const std::u16string line = prefix + u": \"" + diagnostic_ + u"\"";
     EXPECT_EQ(std::vector<std::u16string>{line}, log_.texts);
     EXPECT_EQ(std::vector<std::u16string>{line}, fake_.DebugOutputs());
   }
@@ -26,7 +26,7 @@ class ClientRun : public ClientTest {
 
 TEST_F(ClientRun, SuccessfulRunHoldsTheRunGuardAroundTheCallAndLogsNothing) {
   fake_.ScriptCalls({Reply(u"42")});
-  EXPECT_EQ(42, RunClient(fake_));
+  EXPECT_EQ(42, RunClient(Process(), fake_));
   const std::vector<std::string> expected = {
       "CreateMutex S1", "Wait S1 signaled", "CallPipe \\\\.\\pipe\\S1", "Release S1", "Close S1",
   };
@@ -34,13 +34,13 @@ TEST_F(ClientRun, SuccessfulRunHoldsTheRunGuardAroundTheCallAndLogsNothing) {
   EXPECT_EQ(std::vector<std::u16string>{u"S1"}, fake_.PipeCalls()[0].held_mutexes);
   EXPECT_TRUE(log_.texts.empty());
   EXPECT_TRUE(fake_.DebugOutputs().empty());
-  EXPECT_EQ(u"", RunDiagnosticText());
+  EXPECT_EQ(u"", diagnostic_);
 }
 
 TEST_F(ClientRun, RunGuardIsNamedWithTheSessionValueAlone) {
   SetCommandLine({u"/session_id:aBc", u"/command:NO_OP"});
   fake_.ScriptCalls({Reply(u"0")});
-  EXPECT_EQ(0, RunClient(fake_));
+  EXPECT_EQ(0, RunClient(Process(), fake_));
   ASSERT_FALSE(fake_.Events().empty());
   EXPECT_EQ("CreateMutex ABC", fake_.Events()[0]);
   EXPECT_EQ(u"\\\\.\\pipe\\ABC", fake_.PipeCalls()[0].pipe_name);
@@ -48,7 +48,7 @@ TEST_F(ClientRun, RunGuardIsNamedWithTheSessionValueAlone) {
 
 TEST_F(ClientRun, BothGuardsAreHeldWhileTheServerStartsAndOnlyTheRunGuardWhileCalling) {
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"5")});
-  EXPECT_EQ(5, RunClient(fake_));
+  EXPECT_EQ(5, RunClient(Process(), fake_));
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ((std::vector<std::u16string>{u"//./pipe/S1", u"S1"}), fake_.ProcessStarts()[0].held_mutexes);
   for (const RecordedPipeCall& call : fake_.PipeCalls()) {
@@ -63,9 +63,9 @@ class UnusableSession : public ClientRun, public ::testing::WithParamInterface<s
 
 TEST_P(UnusableSession, EndsWithMinusSevenTouchingNothing) {
   SetCommandLine({GetParam(), u"/command:NO_OP"});
-  EXPECT_EQ(-7, RunClient(fake_));
+  EXPECT_EQ(-7, RunClient(Process(), fake_));
   EXPECT_EQ(std::vector<std::string>{"DebugOutput"}, fake_.Events());
-  EXPECT_EQ(u"\nPipe name empty (-7).", RunDiagnosticText());
+  EXPECT_EQ(u"\nPipe name empty (-7).", diagnostic_);
   ExpectOneFailureLine(u"vqPipeClient: own failure -7");
 }
 
@@ -78,7 +78,7 @@ bool FailEveryAllocation(std::size_t) { return true; }
 
 TEST_F(ClientRun, NoMemoryForThePipeNameIsMinusSevenTouchingNothing) {
   SetAllocationFailurePredicate(FailEveryAllocation);
-  const int32_t result = RunClient(fake_);
+  const int32_t result = RunClient(Process(), fake_);
   SetAllocationFailurePredicate(nullptr);
   EXPECT_EQ(-7, result);
   EXPECT_EQ(0u, fake_.PipeCalls().size());
@@ -98,9 +98,9 @@ class RunGuardNotTaken : public ClientRun, public ::testing::WithParamInterface<
 
 TEST_P(RunGuardNotTaken, EndsWithMinusOneWithoutATransaction) {
   fake_.ScriptMutex(u"S1", GetParam().guard);
-  EXPECT_EQ(-1, RunClient(fake_));
+  EXPECT_EQ(-1, RunClient(Process(), fake_));
   EXPECT_EQ(GetParam().events, fake_.Events());
-  EXPECT_EQ(GetParam().diagnostic, RunDiagnosticText());
+  EXPECT_EQ(GetParam().diagnostic, diagnostic_);
   ExpectOneFailureLine(u"vqPipeClient: own failure -1");
 }
 
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClientRun, AbandonedRunGuardIsOwnedSoTheRequestIsMadeAndTheGuardGivenBack) {
   fake_.ScriptMutex(u"S1", MutexScript{false, {WaitOutcome::kAbandoned}, false});
   fake_.ScriptCalls({Reply(u"42")});
-  EXPECT_EQ(42, RunClient(fake_));
+  EXPECT_EQ(42, RunClient(Process(), fake_));
   const std::vector<std::string> expected = {
       "CreateMutex S1", "Wait S1 abandoned", "CallPipe \\\\.\\pipe\\S1", "Release S1", "Close S1",
   };
@@ -133,10 +133,10 @@ TEST_F(ClientRun, AbandonedRunGuardIsOwnedSoTheRequestIsMadeAndTheGuardGivenBack
 }
 
 TEST_F(ClientRun, StartsWithAnEmptyDiagnostic) {
-  RunDiagnosticText() = u"left over from before";
+  diagnostic_ = u"left over from before";
   fake_.ScriptCalls({Reply(u"1")});
-  EXPECT_EQ(1, RunClient(fake_));
-  EXPECT_EQ(u"", RunDiagnosticText());
+  EXPECT_EQ(1, RunClient(Process(), fake_));
+  EXPECT_EQ(u"", diagnostic_);
 }
 
 // The diagnostic of whole runs, the system's part included, and the line that
@@ -158,8 +158,8 @@ TEST_P(RunDiagnostics, TellTheFailureAndTheSystemsCode) {
   const DiagnosticCase& row = GetParam();
   fake_.ScriptCalls(row.calls);
   for (const ProcessStartResult& start : row.starts) fake_.ScriptStart(start);
-  EXPECT_EQ(row.result, RunClient(fake_));
-  EXPECT_EQ(row.diagnostic, RunDiagnosticText());
+  EXPECT_EQ(row.result, RunClient(Process(), fake_));
+  EXPECT_EQ(row.diagnostic, diagnostic_);
   ExpectOneFailureLine(row.prefix);
 }
 
@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunDiagnostics,
 
 TEST_F(ClientRun, TooLongRequestLeavesNoSystemPart) {
   SetCommandLine({u"/session_id:s1", u"/command:" + std::u16string(33531 - 11, u'x')});
-  EXPECT_EQ(-8, RunClient(fake_));
-  EXPECT_EQ(u"\nPipe parameter too long (-8).", RunDiagnosticText());
+  EXPECT_EQ(-8, RunClient(Process(), fake_));
+  EXPECT_EQ(u"\nPipe parameter too long (-8).", diagnostic_);
   EXPECT_TRUE(fake_.PipeCalls().empty());
   ExpectOneFailureLine(u"vqPipeClient: own failure -8");
 }
@@ -238,14 +238,13 @@ TEST_F(ClientRun, TooLongRequestLeavesNoSystemPart) {
 TEST_F(ClientRun, LogThatRefusesTheLineChangesNothing) {
   log_.answer = false;
   fake_.ScriptCalls({CallFails(5)});
-  EXPECT_EQ(-1, RunClient(fake_));
+  EXPECT_EQ(-1, RunClient(Process(), fake_));
   ExpectOneFailureLine(u"vqPipeClient: own failure -1");
 }
 
 TEST_F(ClientRun, NoLogStillTellsTheDebugger) {
-  SetTestLogSink(nullptr);
   fake_.ScriptCalls({Reply(u"-2")});
-  EXPECT_EQ(-2, RunClient(fake_));
+  EXPECT_EQ(-2, RunClient(Process(nullptr), fake_));
   EXPECT_EQ(std::vector<std::u16string>{u"vqPipeClient: server reply -2: \"\nFatal error (-2).\""},
             fake_.DebugOutputs());
 }

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "client/run_diagnostic.h"
+#include "case_name.h"
+#include "client/client_run.h"
 #include "fake_client_platform.h"
 #include "options/option_store.h"
 #include "recording_log_sink.h"
 #include "support/allocation.h"
-
-// Fills the process-wide store as the parser would: the program path first,
-// then the given tokens as typed.
-inline void SetCommandLine(std::initializer_list<std::u16string> options) {
-  OptionStore& store = ProcessOptionStore();
-  store.Clear();
-  store.Append(u"C:\\Tools\\Product\\vqPipeClient.exe");
-  for (const std::u16string& option : options) store.Append(option);
-}
+#include "support/out_of_memory.h"
 
 // The units of a UTF-16 little-endian byte sequence.
 inline std::u16string UnitsOf(const std::vector<uint8_t>& bytes) {
@@ -31,34 +24,40 @@ inline std::u16string UnitsOf(const std::vector<uint8_t>& bytes) {
   return units;
 }
 
-// Names the cases of a parameterized test by their name field.
-struct CaseName {
-  template <class Case>
-  std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
-    return row.param.name;
-  }
-};
-
 // Every client test starts from an empty process: no options, no diagnostic,
-// no log sink, normal allocation. At the end the fake must have been used as
+// an empty log, normal allocation. At the end the fake must have been used as
 // scripted and no mutex may be left open or owned.
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProcessOptionStore().Clear();
-    RunDiagnosticText().clear();
-    SetTestLogSink(&log_);
     SetAllocationFailurePredicate(nullptr);
+    // As the client's entry does: the strings' reports go to the log.
+    InstallOutOfMemoryHandler(&LogOutOfMemory, &log_);
   }
   void TearDown() override {
     SetAllocationFailurePredicate(nullptr);
-    SetTestLogSink(nullptr);
-    ProcessOptionStore().Clear();
+    InstallOutOfMemoryHandler(nullptr, nullptr);
     EXPECT_EQ(0, fake_.UnscriptedCalls()) << "a pipe call came that the test did not script";
     EXPECT_EQ(0, fake_.OpenMutexes()) << "a mutex was left open";
     EXPECT_TRUE(fake_.OwnedMutexes().empty()) << "a mutex was left owned";
   }
 
+  // Fills the options as the parser would: the program path first, then the
+  // given tokens as typed.
+  void SetCommandLine(std::initializer_list<std::u16string> tokens) {
+    options_.Clear();
+    options_.Append(u"C:\\Tools\\Product\\vqPipeClient.exe");
+    for (const std::u16string& token : tokens) options_.Append(token);
+  }
+
+  // The process-wide objects as the client's entry hands them to a run, with
+  // the test's log or none.
+  ClientProcess Process() { return Process(&log_); }
+  ClientProcess Process(LogSink* log) { return ClientProcess{diagnostic_, options_, error_message_, log}; }
+
+  std::u16string diagnostic_;
+  OptionStore options_;
+  std::u16string error_message_;
   FakeClientPlatform fake_;
   RecordingLogSink log_;
 };

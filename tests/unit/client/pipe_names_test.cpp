@@ -21,7 +21,7 @@ class PipeNames : public ClientTest, public ::testing::WithParamInterface<NamedS
 
 TEST_P(PipeNames, NameThePipeAndTheStartGuardInUpperCase) {
   SetCommandLine({u"/command:NO_OP", GetParam().option, u"/session_id:later"});
-  const TextBlock pipe_name = BuildPipeName();
+  const TextBlock pipe_name = BuildPipeName(options_);
   ASSERT_NE(nullptr, pipe_name);
   EXPECT_EQ(GetParam().pipe_name, std::u16string(pipe_name.get()));
   EXPECT_EQ(GetParam().mutex_name, MakeMutexName(pipe_name.get()));
@@ -42,7 +42,7 @@ class RefusedSessions : public ClientTest, public ::testing::WithParamInterface<
 
 TEST_P(RefusedSessions, NameNoPipe) {
   SetCommandLine({u"/command:NO_OP", GetParam()});
-  EXPECT_EQ(nullptr, BuildPipeName());
+  EXPECT_EQ(nullptr, BuildPipeName(options_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RefusedSessions,
@@ -51,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedSessions,
                                            u"/session_id:a/b", u"/session_id:\\", u"/session_id:/",
                                            u"/session_id:..\\c:\\x.txt", u"/session_id:a/../../c:/x.txt"));
 
-TEST_F(ClientTest, EmptyCommandLineNamesNoPipe) { EXPECT_EQ(nullptr, BuildPipeName()); }
+TEST_F(ClientTest, EmptyCommandLineNamesNoPipe) { EXPECT_EQ(nullptr, BuildPipeName(options_)); }
 
 TEST_F(ClientTest, FirstSessionOptionNamesThePipe) {
   SetCommandLine({u"/session_id:a/b", u"/session_id:ok"});
-  EXPECT_EQ(nullptr, BuildPipeName());
+  EXPECT_EQ(nullptr, BuildPipeName(options_));
 }
 
 std::vector<std::size_t>* requested_sizes = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/request_message.h"
+#include "client/run_diagnostic.h"
 #include "client_test_support.h"
 
 namespace {
@@ -31,6 +32,15 @@ class Transaction : public ClientTest {
     ClientTest::SetUp();
     SetCommandLine({u"/session_id:s1", u"/command:NO_OP"});
   }
+
+  // The part of the run's diagnostic that the outcome's result alone gives:
+  // the rendering of an own failure or a negative reply, without the
+  // system's part.
+  std::u16string Rendering(const RunOutcome& outcome) {
+    std::u16string diagnostic;
+    RenderRunDiagnostic(RunOutcome{outcome.result, 0, outcome.reply_came}, fake_, error_message_, diagnostic);
+    return diagnostic;
+  }
 };
 
 struct TransactionCase {
@@ -43,7 +53,7 @@ struct TransactionCase {
   int servers_started;
   std::vector<uint32_t> pipe_waits;
   std::vector<uint32_t> pauses;
-  std::u16string diagnostic;  // what the transaction appended
+  std::u16string diagnostic;  // what the outcome renders, the system's part aside
 };
 
 void PrintTo(const TransactionCase& row, std::ostream* os) { *os << row.name; }
@@ -54,10 +64,10 @@ TEST_P(TransactionOutcomes, EndAsTheResultTableSays) {
   const TransactionCase& row = GetParam();
   fake_.ScriptCalls(row.calls);
   for (const ProcessStartResult& start : row.starts) fake_.ScriptStart(start);
-  PipeTransactionReport report;
-  EXPECT_EQ(row.result, RunPipeTransaction(fake_, report));
-  EXPECT_EQ(row.system_error, report.system_error);
-  EXPECT_EQ(row.reply_came, report.reply_came);
+  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  EXPECT_EQ(row.result, outcome.result);
+  EXPECT_EQ(row.system_error, outcome.system_error);
+  EXPECT_EQ(row.reply_came, outcome.reply_came);
   EXPECT_EQ(0u, fake_.PendingCalls()) << "every scripted call is made, and no more";
   EXPECT_EQ(row.servers_started, fake_.ServersStarted());
   std::vector<uint32_t> waits;
@@ -67,7 +77,7 @@ TEST_P(TransactionOutcomes, EndAsTheResultTableSays) {
   }
   EXPECT_EQ(row.pipe_waits, waits);
   EXPECT_EQ(row.pauses, fake_.Sleeps());
-  EXPECT_EQ(row.diagnostic, RunDiagnosticText());
+  EXPECT_EQ(row.diagnostic, Rendering(outcome));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
   fake_.ScriptCalls(Repeat(NoServer(), 21));
-  EXPECT_EQ(-9, RunPipeTransaction(fake_));
+  EXPECT_EQ(-9, RunPipeTransaction(options_, fake_).result);
   uint32_t total = 0;
   for (uint32_t pause : fake_.Sleeps()) total += pause;
   EXPECT_EQ(8176u, total);
@@ -259,7 +269,7 @@ TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
 TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
   SetCommandLine({u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"});
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"1")});
-  EXPECT_EQ(1, RunPipeTransaction(fake_));
+  EXPECT_EQ(1, RunPipeTransaction(options_, fake_).result);
   ASSERT_EQ(3u, fake_.PipeCalls().size());
   const std::u16string text = u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"";
   for (const RecordedPipeCall& call : fake_.PipeCalls()) {
@@ -276,7 +286,7 @@ TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
 TEST_F(Transaction, NoForwardedOptionSendsZeroBytes) {
   SetCommandLine({u"/session_id:s1", u"/client_log_file:x"});
   fake_.ScriptCalls({Reply(u"3")});
-  EXPECT_EQ(3, RunPipeTransaction(fake_));
+  EXPECT_EQ(3, RunPipeTransaction(options_, fake_).result);
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   EXPECT_EQ(std::vector<uint8_t>(67062, 0), fake_.PipeCalls()[0].request);
 }
@@ -289,7 +299,7 @@ std::u16string CommandOfRequestLength(std::size_t request_units) {
 TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33530)});
   fake_.ScriptCalls({Reply(u"8")});
-  EXPECT_EQ(8, RunPipeTransaction(fake_));
+  EXPECT_EQ(8, RunPipeTransaction(options_, fake_).result);
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   const std::u16string message = UnitsOf(fake_.PipeCalls()[0].request);
   ASSERT_EQ(33531u, message.size());
@@ -300,21 +310,20 @@ TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
 
 TEST_F(Transaction, RequestOneUnitTooLongIsRefusedWithoutACall) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33531)});
-  PipeTransactionReport report;
-  EXPECT_EQ(-8, RunPipeTransaction(fake_, report));
-  EXPECT_EQ(0u, report.system_error);
+  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  EXPECT_EQ(-8, outcome.result);
+  EXPECT_EQ(0u, outcome.system_error);
   EXPECT_TRUE(fake_.Events().empty());
-  EXPECT_EQ(u"\nPipe parameter too long (-8).", RunDiagnosticText());
+  EXPECT_EQ(u"\nPipe parameter too long (-8).", Rendering(outcome));
 }
 
 TEST_F(Transaction, NoUsableSessionTouchesNothing) {
   for (const char16_t* session : {u"/in_file:x", u"/session_id:", u"/session_id:..", u"/session_id:a\\b"}) {
     SetCommandLine({session, u"/command:NO_OP"});
-    RunDiagnosticText().clear();
-    PipeTransactionReport report;
-    EXPECT_EQ(-7, RunPipeTransaction(fake_, report)) << Narrow(session);
-    EXPECT_EQ(0u, report.system_error);
-    EXPECT_EQ(u"\nPipe name empty (-7).", RunDiagnosticText());
+    const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+    EXPECT_EQ(-7, outcome.result) << Narrow(session);
+    EXPECT_EQ(0u, outcome.system_error);
+    EXPECT_EQ(u"\nPipe name empty (-7).", Rendering(outcome));
   }
   EXPECT_TRUE(fake_.Events().empty());
 }
@@ -323,29 +332,29 @@ bool FailMessageBuffers(std::size_t units) { return units == kMessageBufferUnits
 
 TEST_F(Transaction, NoMemoryForTheBuffersCallsNothing) {
   SetAllocationFailurePredicate(FailMessageBuffers);
-  PipeTransactionReport report;
-  EXPECT_EQ(-1, RunPipeTransaction(fake_, report));
+  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
   SetAllocationFailurePredicate(nullptr);
-  EXPECT_EQ(0u, report.system_error);
+  EXPECT_EQ(-1, outcome.result);
+  EXPECT_EQ(0u, outcome.system_error);
   EXPECT_TRUE(fake_.Events().empty());
 }
 
 TEST_F(Transaction, ReplyFillingTheWholeRoomIsStillTerminated) {
   fake_.ScriptCalls({Reply(std::u16string(33531, u'9'))});
-  EXPECT_EQ(INT32_MAX, RunPipeTransaction(fake_));
+  EXPECT_EQ(INT32_MAX, RunPipeTransaction(options_, fake_).result);
 }
 
 TEST_F(Transaction, ReplyLongerThanTheRoomIsAFailedCall) {
   fake_.ScriptCalls({Reply(std::u16string(33532, u'1'))});
-  PipeTransactionReport report;
-  EXPECT_EQ(-1, RunPipeTransaction(fake_, report));
-  EXPECT_EQ(234u, report.system_error);
-  EXPECT_FALSE(report.reply_came);
+  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  EXPECT_EQ(-1, outcome.result);
+  EXPECT_EQ(234u, outcome.system_error);
+  EXPECT_FALSE(outcome.reply_came);
 }
 
 TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(fake_));
+  EXPECT_EQ(42, RunPipeTransaction(options_, fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(std::vector<std::u16string>{kStartGuard}, fake_.ProcessStarts()[0].held_mutexes);
   for (const RecordedPipeCall& call : fake_.PipeCalls()) EXPECT_TRUE(call.held_mutexes.empty());
@@ -367,7 +376,7 @@ TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
 TEST_F(Transaction, StartedServerGetsTheServerCommandLine) {
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/client_log_file:c:\\log.txt", u"/in_file:a"});
   fake_.ScriptCalls({NoServer(), Reply(u"0")});
-  EXPECT_EQ(0, RunPipeTransaction(fake_));
+  EXPECT_EQ(0, RunPipeTransaction(options_, fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(u"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
             fake_.ProcessStarts()[0].command_line);
@@ -386,13 +395,13 @@ class StartGuardNotTaken : public Transaction, public ::testing::WithParamInterf
 TEST_P(StartGuardNotTaken, CreatesNoProcess) {
   fake_.ScriptMutex(kStartGuard, GetParam().guard);
   fake_.ScriptCalls({NoServer()});
-  PipeTransactionReport report;
-  EXPECT_EQ(-10, RunPipeTransaction(fake_, report));
-  EXPECT_EQ(GetParam().system_error, report.system_error);
+  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  EXPECT_EQ(-10, outcome.result);
+  EXPECT_EQ(GetParam().system_error, outcome.system_error);
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(1u, fake_.PipeCalls().size());
   EXPECT_TRUE(fake_.Sleeps().empty());
-  EXPECT_EQ(u"\nFailed to start application (-10).", RunDiagnosticText());
+  EXPECT_EQ(u"\nFailed to start application (-10).", Rendering(outcome));
   for (const std::string& event : fake_.Events()) EXPECT_NE(0u, event.rfind("Release", 0)) << event;
 }
 
@@ -407,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
   fake_.ScriptMutex(kStartGuard, MutexScript{false, {WaitOutcome::kAbandoned}, false});
   fake_.ScriptCalls({NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(fake_));
+  EXPECT_EQ(42, RunPipeTransaction(options_, fake_).result);
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_TRUE(fake_.PipeCalls()[1].held_mutexes.empty());
 }
@@ -415,9 +424,9 @@ TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
 TEST_F(Transaction, StartServerLockedGivesMinusOneWhenTheGuardIsNotTaken) {
   fake_.ScriptMutex(u"G", MutexScript{false, {WaitOutcome::kFailed, WaitOutcome::kSignaled}, false});
   CNamedMutex guard(vq_string(u"G"), fake_);
-  EXPECT_EQ(-1, StartServerLocked(guard, fake_));
+  EXPECT_EQ(-1, StartServerLocked(guard, options_, fake_).result);
   EXPECT_EQ(0, fake_.ServersStarted());
-  EXPECT_EQ(1, StartServerLocked(guard, fake_));
+  EXPECT_EQ(1, StartServerLocked(guard, options_, fake_).result);
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_FALSE(fake_.IsHeld(u"G"));
 }

@@ -18,11 +18,10 @@ TEST_F(RequestText, JoinsQuotedTokensInTableOrderWhateverTheCommandLineOrder) {
   std::vector<std::u16string> options = {u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"};
   std::sort(options.begin(), options.end());
   do {
-    OptionStore& store = ProcessOptionStore();
-    store.Clear();
-    store.Append(u"vqPipeClient.exe");
-    for (const std::u16string& option : options) store.Append(option);
-    const std::u16string text = BuildRequestText();
+    options_.Clear();
+    options_.Append(u"vqPipeClient.exe");
+    for (const std::u16string& option : options) options_.Append(option);
+    const std::u16string text = BuildRequestText(options_);
     EXPECT_EQ(u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"", text);
     EXPECT_EQ(42u, text.size());
   } while (std::next_permutation(options.begin(), options.end()));
@@ -34,26 +33,53 @@ TEST_F(RequestText, AllSevenInReverseComeOutInTableOrder) {
   EXPECT_EQ(
       u"\"/COMMAND:EXECUTE\"\"/IN_FILE:I.XML\"\"/OUT_FILE:O.TXT\"\"/PRODUCT_HANDLE:7\""
       u"\"/KILL_PID_TIMEOUT:5\"\"/VIEW_DIR:V\"\"/PHL_HIDDEN_LINES:1\"",
-      BuildRequestText());
-}
-
-TEST_F(RequestText, FirstOccurrenceWins) {
-  SetCommandLine({u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"});
-  EXPECT_EQ(u"\"/COMMAND:EXIT\"\"/IN_FILE:\"", BuildRequestText());
+      BuildRequestText(options_));
 }
 
 TEST_F(RequestText, NoForwardedOptionGivesAnEmptyText) {
   SetCommandLine({u"/session_id:s1", u"/client_log_file:x", u"/COMMAND", u"x/command:exit"});
-  EXPECT_EQ(u"", BuildRequestText());
+  EXPECT_EQ(u"", BuildRequestText(options_));
 }
 
-TEST_F(RequestText, TakesTheGivenStore) {
-  OptionStore store;
-  store.Append(u"p.exe");
-  store.Append(u"/view_dir:d");
-  SetCommandLine({u"/view_dir:process"});
-  EXPECT_EQ(u"\"/VIEW_DIR:D\"", BuildRequestText(store));
+// What both forwarded texts share, row by row for each: the first occurrence
+// of an option wins, and the text is built from the store it is given.
+struct BuiltTextCase {
+  const char* name;
+  std::u16string (*build)(const OptionStore&);
+  std::vector<std::u16string> tokens;  // of the store given, after the program path
+  std::u16string text;
+};
+
+void PrintTo(const BuiltTextCase& row, std::ostream* os) { *os << row.name; }
+
+class ForwardedTexts : public ClientTest, public ::testing::WithParamInterface<BuiltTextCase> {};
+
+TEST_P(ForwardedTexts, AreBuiltFromTheGivenStore) {
+  // Another store, which must not be read.
+  SetCommandLine({u"/view_dir:process", u"/session_id:process"});
+  OptionStore given;
+  given.Append(u"p.exe");
+  for (const std::u16string& token : GetParam().tokens) given.Append(token);
+  EXPECT_EQ(GetParam().text, GetParam().build(given));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ForwardedTexts,
+    ::testing::Values(
+        BuiltTextCase{"RequestFirstOccurrenceWins",
+                      &BuildRequestText,
+                      {u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"},
+                      u"\"/COMMAND:EXIT\"\"/IN_FILE:\""},
+        BuiltTextCase{"ServerLineFirstOccurrenceWinsAndQuotedBlanksStay",
+                      &BuildServerCommandLine,
+                      {u"/session_id:a b", u"/session_id:c", u"/command:EXIT", u"/command:NO_OP"},
+                      u"\"/SESSION_ID:A B\"\"/COMMAND:EXIT\""},
+        BuiltTextCase{"RequestTakesTheGivenStore", &BuildRequestText, {u"/view_dir:d"}, u"\"/VIEW_DIR:D\""},
+        BuiltTextCase{"ServerLineTakesTheGivenStore",
+                      &BuildServerCommandLine,
+                      {u"/session_id:given"},
+                      u"\"/SESSION_ID:GIVEN\""}),
+    CaseName());
 
 // Where each option goes: into the request text, onto the server's command
 // line, both, or neither.
@@ -72,8 +98,8 @@ TEST_P(ForwardedOptions, GoWhereTheirKeywordIsListed) {
   std::u16string quoted = u"\"" + GetParam().option + u"\"";
   std::transform(quoted.begin(), quoted.end(), quoted.begin(),
                  [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; });
-  EXPECT_EQ(GetParam().in_request ? quoted : u"", BuildRequestText());
-  EXPECT_EQ(GetParam().on_server_line ? quoted : u"", BuildServerCommandLine());
+  EXPECT_EQ(GetParam().in_request ? quoted : u"", BuildRequestText(options_));
+  EXPECT_EQ(GetParam().on_server_line ? quoted : u"", BuildServerCommandLine(options_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,11 +173,12 @@ TEST(MessageBuffers, OutOfMemoryHoldsNoBuffer) {
 }
 
 struct ReplyCase {
+  const char* name;
   std::u16string reply;
   int32_t number;
 };
 
-void PrintTo(const ReplyCase& row, std::ostream* os) { *os << Narrow(row.reply); }
+void PrintTo(const ReplyCase& row, std::ostream* os) { *os << row.name; }
 
 class ParsedReplies : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -159,16 +186,15 @@ TEST_P(ParsedReplies, ReadTheLeadingDecimalNumber) {
   EXPECT_EQ(GetParam().number, ParseReply(GetParam().reply.c_str()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ParsedReplies,
-    ::testing::Values(ReplyCase{u"42", 42}, ReplyCase{u"-13", -13}, ReplyCase{u"", 0}, ReplyCase{u"7abc", 7},
-                      ReplyCase{u"abc", 0}, ReplyCase{u" +5", 5}, ReplyCase{u"\t\r\n 12 34", 12},
-                      ReplyCase{u"0", 0}, ReplyCase{u"-0", 0}, ReplyCase{u"+-3", 0}, ReplyCase{u"- 3", 0},
-                      ReplyCase{u"1.5", 1}, ReplyCase{u"2147483647", INT32_MAX},
-                      ReplyCase{u"-2147483648", INT32_MIN}, ReplyCase{u"2147483648", INT32_MAX},
-                      ReplyCase{u"-2147483649", INT32_MIN}, ReplyCase{u"99999999999", INT32_MAX},
-                      ReplyCase{u"-99999999999999999999", INT32_MIN}, ReplyCase{u"4294967289", INT32_MAX},
-                      ReplyCase{u"\u0661\u0662", 0}, ReplyCase{u"\uff11", 0}));
+// How the reply is wired to the conversion: a number, a negative one, an
+// empty reply, and the rest after the digits not looked at. The conversion's
+// own rows (white space, signs, bounds, digits of other scripts) are those
+// of ConvertDecimal in decimal_text_test.cpp.
+INSTANTIATE_TEST_SUITE_P(Replies, ParsedReplies,
+                         ::testing::Values(ReplyCase{"Number", u"42", 42}, ReplyCase{"Negative", u"-13", -13},
+                                           ReplyCase{"Empty", u"", 0},
+                                           ReplyCase{"RestAfterTheDigitsIsNotLookedAt", u"7abc", 7}),
+                         CaseName());
 
 TEST(ParseReply, NullReplyIsZero) { EXPECT_EQ(0, ParseReply(nullptr)); }
 

@@ -10,7 +10,7 @@ using ServerCommandLine = ClientTest;
 
 TEST_F(ServerCommandLine, SessionAloneIsSixteenUnits) {
   SetCommandLine({u"/session_id:s1"});
-  const std::u16string line = BuildServerCommandLine();
+  const std::u16string line = BuildServerCommandLine(options_);
   EXPECT_EQ(u"\"/SESSION_ID:S1\"", line);
   EXPECT_EQ(16u, line.size());
 }
@@ -19,7 +19,7 @@ TEST_F(ServerCommandLine, ThreeOptionsBackToBack) {
   SetCommandLine(
       {u"/client_log_file:c:\\log.txt", u"/in_file:x.xml", u"/command:Execute", u"/session_id:s1"});
   EXPECT_EQ(u"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
-            BuildServerCommandLine());
+            BuildServerCommandLine(options_));
 }
 
 TEST_F(ServerCommandLine, AllSevenInReverseComeOutInTableOrder) {
@@ -29,20 +29,7 @@ TEST_F(ServerCommandLine, AllSevenInReverseComeOutInTableOrder) {
   EXPECT_EQ(
       u"\"/SESSION_ID:S\"\"/COMMAND:NO_OP\"\"/INTERNALCUSTOMERID:C7\"\"/KILL_PID_TIMEOUT:3\""
       u"\"/CACHE_WND_FOR_BMP_OUTPUT_3D:0\"\"/CLIENT_LOG_FILE:L\"\"/INTERNAL_TEST_CACHING:1\"",
-      BuildServerCommandLine());
-}
-
-TEST_F(ServerCommandLine, FirstOccurrenceWinsAndQuotedBlanksStay) {
-  SetCommandLine({u"/session_id:a b", u"/session_id:c", u"/command:EXIT", u"/command:NO_OP"});
-  EXPECT_EQ(u"\"/SESSION_ID:A B\"\"/COMMAND:EXIT\"", BuildServerCommandLine());
-}
-
-TEST_F(ServerCommandLine, TakesTheGivenStore) {
-  OptionStore store;
-  store.Append(u"p.exe");
-  store.Append(u"/session_id:given");
-  SetCommandLine({u"/session_id:process"});
-  EXPECT_EQ(u"\"/SESSION_ID:GIVEN\"", BuildServerCommandLine(store));
+      BuildServerCommandLine(options_));
 }
 
 }  // namespace

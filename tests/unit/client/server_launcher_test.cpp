@@ -14,7 +14,7 @@ using ServerLauncher = ClientTest;
 TEST_F(ServerLauncher, StartsTheServerBesideTheClientInItsDirectory) {
   fake_.SetModuleFileName(u"C:\\Tools\\Product\\vqPipeClient.exe");
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/in_file:a.xml"});
-  EXPECT_EQ(1, StartServer(fake_));
+  EXPECT_EQ(1, StartServer(options_, fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   const RecordedProcessStart& start = fake_.ProcessStarts()[0];
   EXPECT_EQ(u"C:/Tools/Product/vqPipeServer.exe", start.application_path);
@@ -36,7 +36,7 @@ class ServerPaths : public ClientTest, public ::testing::WithParamInterface<Modu
 TEST_P(ServerPaths, FollowTheClientsOwnDirectory) {
   fake_.SetModuleFileName(GetParam().module_file_name);
   SetCommandLine({u"/session_id:s1"});
-  EXPECT_EQ(1, StartServer(fake_));
+  EXPECT_EQ(1, StartServer(options_, fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(GetParam().application_path, fake_.ProcessStarts()[0].application_path);
   EXPECT_EQ(GetParam().directory, fake_.ProcessStarts()[0].current_directory);
@@ -54,17 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerLauncher, UnknownDirectoryStartsNothing) {
   fake_.SetModuleFileName(u"");
   SetCommandLine({u"/session_id:s1"});
-  uint32_t system_error = 77;
-  EXPECT_EQ(-10, StartServer(fake_, &system_error));
+  const RunOutcome outcome = StartServer(options_, fake_);
+  EXPECT_EQ(-10, outcome.result);
   EXPECT_EQ(0, fake_.ServersStarted());
-  EXPECT_EQ(77u, system_error);
+  EXPECT_EQ(0u, outcome.system_error);
 }
 
 struct StartCase {
   const char* name;
   ProcessStartResult started;
   int32_t result;
-  uint32_t system_error;  // what the caller is left with; 99 when untouched
+  uint32_t system_error;  // the system's code, left only by a refused creation
 };
 
 void PrintTo(const StartCase& row, std::ostream* os) { *os << row.name; }
@@ -74,28 +74,23 @@ class StartOutcomes : public ClientTest, public ::testing::WithParamInterface<St
 TEST_P(StartOutcomes, GiveOneOnlyForARunningProcess) {
   SetCommandLine({u"/session_id:s1"});
   fake_.ScriptStart(GetParam().started);
-  uint32_t system_error = 99;
-  EXPECT_EQ(GetParam().result, StartServer(fake_, &system_error));
-  EXPECT_EQ(GetParam().system_error, system_error);
+  const RunOutcome outcome = StartServer(options_, fake_);
+  EXPECT_EQ(GetParam().result, outcome.result);
+  EXPECT_EQ(GetParam().system_error, outcome.system_error);
+  EXPECT_FALSE(outcome.reply_came);
   EXPECT_EQ(1, fake_.ServersStarted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, StartOutcomes,
-    ::testing::Values(StartCase{"Running", {true, 0, 259}, 1, 99},
-                      StartCase{"AlreadyEndedWithZero", {true, 0, 0}, -10, 99},
-                      StartCase{"AlreadyEndedWithStillActiveMinusOne", {true, 0, 258}, -10, 99},
-                      StartCase{"AlreadyEndedWithFailure", {true, 0, 0xC0000033}, -10, 99},
+    ::testing::Values(StartCase{"Running", {true, 0, 259}, 1, 0},
+                      StartCase{"AlreadyEndedWithZero", {true, 0, 0}, -10, 0},
+                      StartCase{"AlreadyEndedWithStillActiveMinusOne", {true, 0, 258}, -10, 0},
+                      StartCase{"AlreadyEndedWithFailure", {true, 0, 0xC0000033}, -10, 0},
                       StartCase{"Missing", {false, 2, 0}, -10, 2},
                       StartCase{"NoProgram", {false, 193, 0}, -10, 193},
-                      // A refusal that left no code keeps the caller's value as 0.
+                      // A refusal that left no code leaves 0.
                       StartCase{"RefusedWithoutCode", {false, 0, 0}, -10, 0}),
     CaseName());
-
-TEST_F(ServerLauncher, WorksWithoutASystemErrorOut) {
-  SetCommandLine({u"/session_id:s1"});
-  fake_.ScriptStart({false, 2, 0});
-  EXPECT_EQ(-10, StartServer(fake_));
-}
 
 }  // namespace

@@ -4,28 +4,14 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "case_name.h"
+#include "fake_system_messages.h"
+
 namespace {
-
-// Answers with the messages it was given; no message for every other code.
-class FakeSystemMessages : public SystemMessages {
- public:
-  explicit FakeSystemMessages(std::map<uint32_t, std::u16string> messages) : messages_(std::move(messages)) {}
-  bool Lookup(uint32_t code, std::u16string& message) const override {
-    const auto found = messages_.find(code);
-    if (found == messages_.end()) return false;
-    message = found->second;
-    return true;
-  }
-
- private:
-  std::map<uint32_t, std::u16string> messages_;
-};
 
 const std::u16string kLongMessage(5000, u'x');
 
@@ -46,6 +32,12 @@ struct TextCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const TextCase& text_case) { return out << text_case.code; }
+
+std::string NameOfCase(const TextCase& text_case) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Code%08X", static_cast<unsigned>(text_case.code));
+  return name;
+}
 
 class LastErrorTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -78,12 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastErrorTextTest,
                                          TextCase{0x7FFFFFFFu, u"LastError (2147483647)"},
                                          TextCase{0x80000001u, u"LastError (-2147483647)"},
                                          TextCase{0xFFFFFFFFu, u"LastError (-1)"}),
-                         [](const testing::TestParamInfo<TextCase>& case_info) {
-                           char name[16];
-                           std::snprintf(name, sizeof name, "Code%08X",
-                                         static_cast<unsigned>(case_info.param.code));
-                           return std::string(name);
-                         });
+                         CaseName());
 
 // The predicate of AllocateText is a plain function, so what it sees is kept here.
 std::vector<std::size_t> requested_sizes;

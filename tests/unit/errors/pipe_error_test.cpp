@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
+
 namespace {
 
 struct Rendering {
@@ -14,12 +16,18 @@ struct Rendering {
 
 std::ostream& operator<<(std::ostream& out, const Rendering& rendering) { return out << rendering.code; }
 
+std::string NameOfCase(const Rendering& rendering) {
+  const int64_t magnitude = rendering.code < 0 ? -int64_t{rendering.code} : int64_t{rendering.code};
+  return (rendering.code < 0 ? "Minus" : "Code") + std::to_string(magnitude);
+}
+
 class PipeErrorMessageTest : public testing::TestWithParam<Rendering> {};
 
 TEST_P(PipeErrorMessageTest, RendersTheMessageAndTheCode) {
-  const char16_t* text = vqPipeError::message(GetParam().code);
+  std::u16string shared_text = u"previous";
+  const char16_t* text = vqPipeError::message(GetParam().code, shared_text);
   EXPECT_EQ(GetParam().text, text);
-  EXPECT_EQ(ErrorMessageText().c_str(), text);
+  EXPECT_EQ(shared_text.c_str(), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,23 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         Rendering{-10001, u"\nUnknown error (-10001)."}, Rendering{10000, u"\nUnknown error (10000)."},
         Rendering{2147483647, u"\nUnknown error (2147483647)."},
         Rendering{-2147483647 - 1, u"\nUnknown error (-2147483648)."}),
-    [](const testing::TestParamInfo<Rendering>& case_info) {
-      const int32_t code = case_info.param.code;
-      const int64_t magnitude = code < 0 ? -int64_t{code} : int64_t{code};
-      return (code < 0 ? "Minus" : "Code") + std::to_string(magnitude);
-    });
+    CaseName());
 
 TEST(PipeErrorMessage, LongestSuffixHasFifteenUnits) {
-  const std::u16string text = vqPipeError::message(-2147483647 - 1);
+  std::u16string shared_text;
+  const std::u16string text = vqPipeError::message(-2147483647 - 1, shared_text);
   const std::u16string message = u"\nUnknown error";
   ASSERT_EQ(message, text.substr(0, message.size()));
   EXPECT_EQ(15u, text.size() - message.size());
 }
 
 TEST(PipeErrorMessage, NextRenderingReplacesTheSharedText) {
-  vqPipeError::message(-10000);
-  const char16_t* second = vqPipeError::message(-9);
-  EXPECT_EQ(u"\nFailed to call pipe (-9).", ErrorMessageText());
+  std::u16string shared_text;
+  vqPipeError::message(-10000, shared_text);
+  const char16_t* second = vqPipeError::message(-9, shared_text);
+  EXPECT_EQ(u"\nFailed to call pipe (-9).", shared_text);
   EXPECT_EQ(u"\nFailed to call pipe (-9).", std::u16string(second));
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/allocation_watch.h"
+#include "allocation_watch.h"
+#include "case_name.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class WriteLogComposeTest : public ::testing::TestWithParam<ComposeCase> {
 
 TEST_P(WriteLogComposeTest, HandsOnTheComposedText) {
   const ComposeCase& c = GetParam();
-  EXPECT_EQ(c.handed_on, WriteLog(c.message, c.prefix));
+  EXPECT_EQ(c.handed_on, WriteLog(&log_.sink(), c.message, c.prefix));
   if (c.handed_on) {
     EXPECT_EQ((std::vector<std::u16string>{c.text}), log_.texts());
   } else {
@@ -47,13 +48,11 @@ const ComposeCase kComposeCases[] = {
     {"NullMessageEmptyPrefix", nullptr, u"", false, u""},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<ComposeCase>& param) { return param.param.name; }
-
-INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, WriteLogComposeTest, ::testing::ValuesIn(kComposeCases), CaseName());
 
 TEST(WriteLog, PrefixedTextHasEightUnitsForAThreeUnitMessage) {
   LogCapture log;
-  WriteLog(u"abc", u"X");
+  WriteLog(&log.sink(), u"abc", u"X");
   ASSERT_EQ(1u, log.texts().size());
   EXPECT_EQ(8u, log.texts()[0].size());
 }
@@ -61,25 +60,24 @@ TEST(WriteLog, PrefixedTextHasEightUnitsForAThreeUnitMessage) {
 TEST(WriteLog, RefusalOfTheSinkDoesNotReachTheCaller) {
   LogCapture log;
   log.sink().answer = false;
-  EXPECT_TRUE(WriteLog(u"abc", nullptr));
+  EXPECT_TRUE(WriteLog(&log.sink(), u"abc", nullptr));
   EXPECT_EQ((std::vector<std::u16string>{u"abc"}), log.texts());
 }
 
 TEST(WriteLog, WithoutASinkTheTextIsDroppedButCountsAsHandedOn) {
-  SetTestLogSink(nullptr);
-  EXPECT_TRUE(WriteLog(u"abc", nullptr));
-  EXPECT_FALSE(WriteLog(u"", nullptr));
+  EXPECT_TRUE(WriteLog(nullptr, u"abc", nullptr));
+  EXPECT_FALSE(WriteLog(nullptr, u"", nullptr));
 }
 
 TEST(WriteLog, TextThatCannotBeComposedIsDropped) {
   LogCapture log;
   AllocationWatch allocations;
   allocations.FailAll();
-  EXPECT_FALSE(WriteLog(u"abc", u"X"));
-  EXPECT_FALSE(WriteLog(u"abc", nullptr));
+  EXPECT_FALSE(WriteLog(&log.sink(), u"abc", u"X"));
+  EXPECT_FALSE(WriteLog(&log.sink(), u"abc", nullptr));
   EXPECT_TRUE(log.texts().empty());
   allocations.FailNothing();
-  EXPECT_TRUE(WriteLog(u"abc", nullptr));
+  EXPECT_TRUE(WriteLog(&log.sink(), u"abc", nullptr));
   EXPECT_EQ((std::vector<std::u16string>{u"abc"}), log.texts());
 }
 
@@ -90,10 +88,10 @@ TEST(WriteLog, PartlyComposedTextIsDroppedNotHandedOn) {
   // message grows it to 2 * 14 + 8. When that fails the line is cleared, and
   // only the closing quote would be left to hand on.
   allocations.FailBlocksOf(2 * 14 + 8 + 5);
-  EXPECT_FALSE(WriteLog(u"0123456789", u"X"));
+  EXPECT_FALSE(WriteLog(&log.sink(), u"0123456789", u"X"));
   EXPECT_TRUE(log.texts().empty());
   allocations.FailNothing();
-  EXPECT_TRUE(WriteLog(u"0123456789", u"X"));
+  EXPECT_TRUE(WriteLog(&log.sink(), u"0123456789", u"X"));
   EXPECT_EQ((std::vector<std::u16string>{u"X: \"0123456789\""}), log.texts());
 }
 
@@ -102,7 +100,7 @@ class ReenteringSink : public LogSink {
  public:
   bool Log(const char16_t* text) override {
     texts.emplace_back(text);
-    inner_result = WriteLog(u"inner", nullptr);
+    inner_result = WriteLog(this, u"inner", nullptr);
     return true;
   }
   std::vector<std::u16string> texts;
@@ -111,9 +109,7 @@ class ReenteringSink : public LogSink {
 
 TEST(WriteLog, LogFromWithinTheSinkIsDropped) {
   ReenteringSink sink;
-  SetTestLogSink(&sink);
-  EXPECT_TRUE(WriteLog(u"outer", nullptr));
-  SetTestLogSink(nullptr);
+  EXPECT_TRUE(WriteLog(&sink, u"outer", nullptr));
   EXPECT_EQ((std::vector<std::u16string>{u"outer"}), sink.texts);
   EXPECT_FALSE(sink.inner_result);
 }

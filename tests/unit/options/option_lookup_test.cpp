@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "options/command_line.h"
 #include "options/keywords.h"
 
@@ -74,10 +75,7 @@ const LookupCase kLookupCases[] = {
     {"NullKeywordMatchesNothing", u"p.exe /A:1", nullptr, false, u"", u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, OptionLookupTest, testing::ValuesIn(kLookupCases),
-                         [](const testing::TestParamInfo<LookupCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionLookupTest, testing::ValuesIn(kLookupCases), CaseName());
 
 TEST(GetSessionId, GivesTheUpperCasedSessionValue) {
   std::u16string session = u"previous";
@@ -101,27 +99,21 @@ TEST_P(GetOptionIntTest, ReadsTheKillPid) {
   EXPECT_EQ(GetParam().value, GetOptionInt(StoreOf(GetParam().command_line), kKillPidKeyword));
 }
 
+// How the lookup is wired to the conversion; the conversion's own rows (signs,
+// zeros, letters, bounds) are those of TextToLong in decimal_text_test.cpp.
 const IntCase kIntCases[] = {
     {"Plain", u"k.exe /KILL_PID:123", 123},
-    {"Negative", u"k.exe /KILL_PID:-5", -5},
-    {"PlusSign", u"k.exe /KILL_PID:+7", 7},
-    {"LeadingZeros", u"k.exe /KILL_PID:0012", 12},
-    {"TrailingLetter", u"k.exe /KILL_PID:12x", 0},
-    {"Hexadecimal", u"k.exe /KILL_PID:0x1A", 0},
+    {"ValueIsConvertedWhole", u"k.exe /KILL_PID:12x", 0},
     {"EmptyValue", u"k.exe /KILL_PID:", 0},
     {"Absent", u"k.exe /KILL_PID_TIMEOUT:9", 0},
     {"QuotedLeadingBlank", u"k.exe /KILL_PID:\" 42\"", 42},
     {"QuotedTrailingBlank", u"k.exe /KILL_PID:\"42 \"", 0},
-    {"ElevenNines", u"k.exe /KILL_PID:99999999999", 2147483647},
     {"FirstInvalidOccurrenceWins", u"k.exe /KILL_PID:abc /KILL_PID:12", 0},
     {"LowerCaseKeyword", u"k.exe /kill_pid:77", 77},
     {"OtherOptionsAround", u"k.exe /KILL_PID_TIMEOUT:3 /KILL_PID:4 /X:5", 4},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, GetOptionIntTest, testing::ValuesIn(kIntCases),
-                         [](const testing::TestParamInfo<IntCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GetOptionIntTest, testing::ValuesIn(kIntCases), CaseName());
 
 TEST(GetOptionInt, EmptyOrNullKeywordGivesZero) {
   const OptionStore store = StoreOf(u"5 /A:6");
@@ -129,45 +121,42 @@ TEST(GetOptionInt, EmptyOrNullKeywordGivesZero) {
   EXPECT_EQ(0, GetOptionInt(store, nullptr));
 }
 
-// The process-wide forms read ProcessOptionStore(), which the tests fill
-// themselves and leave empty behind them.
-class ProcessOptionLookupTest : public testing::Test {
+// One store, parsed as a program's entry parses its command line, answers
+// every kind of lookup.
+class ParsedStoreLookupTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SplitCommandLine(ProcessOptionStore(),
-                     u"\"C:\\vq\\vqKillPID.exe\" /session_id:s1 /kill_pid:42 /KILL_PID_TIMEOUT:-3");
-  }
-  void TearDown() override { ProcessOptionStore().Clear(); }
+  const OptionStore store_ =
+      StoreOf(u"\"C:\\vq\\vqKillPID.exe\" /session_id:s1 /kill_pid:42 /KILL_PID_TIMEOUT:-3");
 };
 
-TEST_F(ProcessOptionLookupTest, ReadTheProcessStore) {
+TEST_F(ParsedStoreLookupTest, ReadTheParsedStore) {
   std::u16string text;
-  EXPECT_TRUE(FindOptionToken(text, kSessionIdKeyword));
+  EXPECT_TRUE(FindOptionToken(store_, text, kSessionIdKeyword));
   EXPECT_EQ(u"/SESSION_ID:S1", text);
-  EXPECT_TRUE(GetOptionValue(text, kKillPidKeyword));
+  EXPECT_TRUE(GetOptionValue(store_, text, kKillPidKeyword));
   EXPECT_EQ(u"42", text);
-  EXPECT_TRUE(GetSessionId(text));
+  EXPECT_TRUE(GetSessionId(store_, text));
   EXPECT_EQ(u"S1", text);
-  EXPECT_EQ(42, GetOptionInt(kKillPidKeyword));
-  EXPECT_EQ(-3, GetOptionInt(kKillPidTimeoutKeyword));
+  EXPECT_EQ(42, GetOptionInt(store_, kKillPidKeyword));
+  EXPECT_EQ(-3, GetOptionInt(store_, kKillPidTimeoutKeyword));
 }
 
-TEST_F(ProcessOptionLookupTest, AbsentInTheProcessStore) {
+TEST_F(ParsedStoreLookupTest, AbsentInTheParsedStore) {
   std::u16string text = u"previous";
-  EXPECT_FALSE(FindOptionToken(text, kCommandKeyword));
+  EXPECT_FALSE(FindOptionToken(store_, text, kCommandKeyword));
   EXPECT_EQ(u"", text);
   text = u"previous";
-  EXPECT_FALSE(GetOptionValue(text, kInFileKeyword));
+  EXPECT_FALSE(GetOptionValue(store_, text, kInFileKeyword));
   EXPECT_EQ(u"", text);
-  EXPECT_EQ(0, GetOptionInt(kViewDirKeyword));
+  EXPECT_EQ(0, GetOptionInt(store_, kViewDirKeyword));
 }
 
-TEST(ProcessOptionLookup, EmptyProcessStoreFindsNothing) {
-  ProcessOptionStore().Clear();
+TEST(EmptyStoreLookup, FindsNothing) {
+  const OptionStore empty;
   std::u16string text = u"previous";
-  EXPECT_FALSE(GetSessionId(text));
+  EXPECT_FALSE(GetSessionId(empty, text));
   EXPECT_EQ(u"", text);
-  EXPECT_EQ(0, GetOptionInt(kKillPidKeyword));
+  EXPECT_EQ(0, GetOptionInt(empty, kKillPidKeyword));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "case_name.h"
 
 namespace {
 
@@ -15,34 +18,32 @@ const char16_t* ClientCommandLine() {
   return u"\"C:\\vq\\vqPipeClient.exe\" /session_id:Abc  /COMMAND:\"NO_OP\"";
 }
 
-OptionStore FilledStore() {
+struct SourceCase {
+  const char* name;
+  CommandLineSource source;
+  Tokens tokens;  // what the store holds afterwards
+};
+
+void PrintTo(const SourceCase& row, std::ostream* os) { *os << row.name; }
+
+class ParseCommandLineTest : public testing::TestWithParam<SourceCase> {};
+
+// Whatever the store held before is gone; the source's text, if any, is split.
+TEST_P(ParseCommandLineTest, ReplacesTheStoreWithWhatTheSourceGives) {
   OptionStore store;
   store.Append(u"/STALE:1");
-  return store;
+  ParseCommandLine(store, GetParam().source);
+  EXPECT_EQ(GetParam().tokens, store.Tokens());
 }
 
-TEST(ParseCommandLine, SplitsWhatTheSourceGives) {
-  OptionStore store = FilledStore();
-  ParseCommandLine(store, &ClientCommandLine);
-  EXPECT_EQ((Tokens{u"C:\\vq\\vqPipeClient.exe", u"/session_id:Abc", u"/COMMAND:NO_OP"}), store.Tokens());
-}
-
-TEST(ParseCommandLine, NoTextLeavesTheStoreEmpty) {
-  OptionStore store = FilledStore();
-  ParseCommandLine(store, &NoCommandLine);
-  EXPECT_TRUE(store.IsEmpty());
-}
-
-TEST(ParseCommandLine, EmptyTextLeavesTheStoreEmpty) {
-  OptionStore store = FilledStore();
-  ParseCommandLine(store, &EmptyCommandLine);
-  EXPECT_TRUE(store.IsEmpty());
-}
-
-TEST(ParseCommandLine, NoSourceLeavesTheStoreEmpty) {
-  OptionStore store = FilledStore();
-  ParseCommandLine(store, nullptr);
-  EXPECT_TRUE(store.IsEmpty());
-}
+INSTANTIATE_TEST_SUITE_P(Sources, ParseCommandLineTest,
+                         testing::Values(SourceCase{"SplitsWhatTheSourceGives",
+                                                    &ClientCommandLine,
+                                                    {u"C:\\vq\\vqPipeClient.exe", u"/session_id:Abc",
+                                                     u"/COMMAND:NO_OP"}},
+                                         SourceCase{"NoTextLeavesTheStoreEmpty", &NoCommandLine, {}},
+                                         SourceCase{"EmptyTextLeavesTheStoreEmpty", &EmptyCommandLine, {}},
+                                         SourceCase{"NoSourceLeavesTheStoreEmpty", nullptr, {}}),
+                         CaseName());
 
 }  // namespace

@@ -2,66 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
+#include "case_name.h"
+#include "scripted_mutex_factory.h"
 #include "support/system_mutex.h"
-#include "tests/unit/support/allocation_watch.h"
 
 namespace {
-
-// Records every call made on the mutexes it creates, in order, and answers
-// from scripts: waits end signaled and releases succeed unless told otherwise.
-class ScriptedMutexFactory : public MutexFactory {
- public:
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override {
-    calls.push_back(u"create " + (name == nullptr ? std::u16string(u"<null>") : std::u16string(name)));
-    if (refuse_creation) return nullptr;
-    return std::make_unique<Mutex>(*this);
-  }
-
-  uint32_t LastSystemError() const override { return last_error; }
-
-  std::deque<WaitOutcome> waits;
-  std::deque<bool> releases;
-  bool refuse_creation = false;
-  uint32_t last_error = 0;  // what LastSystemError gives
-  std::vector<std::u16string> calls;
-
- private:
-  class Mutex : public SystemMutex {
-   public:
-    explicit Mutex(ScriptedMutexFactory& factory) : factory_(factory) {}
-    // A copy would record a second close.
-    Mutex(const Mutex&) = delete;
-    Mutex& operator=(const Mutex&) = delete;
-    ~Mutex() override { factory_.calls.push_back(u"close"); }
-    WaitOutcome Wait(uint32_t timeout_ms) override {
-      factory_.calls.push_back(u"wait " + Number(timeout_ms));
-      return Next(factory_.waits, WaitOutcome::kSignaled);
-    }
-    bool Release() override {
-      factory_.calls.push_back(u"release");
-      return Next(factory_.releases, true);
-    }
-
-   private:
-    template <typename T>
-    static T Next(std::deque<T>& script, T otherwise) {
-      if (script.empty()) return otherwise;
-      const T next = script.front();
-      script.pop_front();
-      return next;
-    }
-    static std::u16string Number(uint32_t value) {
-      const std::string digits = std::to_string(value);
-      return std::u16string(digits.begin(), digits.end());
-    }
-    ScriptedMutexFactory& factory_;
-  };
-};
 
 using Calls = std::vector<std::u16string>;
 
@@ -102,32 +52,49 @@ TEST(CNamedMutex, UnlockWithoutLockDoesNotRelease) {
   EXPECT_EQ((Calls{u"create M", u"close"}), factory.calls);
 }
 
-TEST(CNamedMutex, AbandonedWaitOwnsTheMutexAndGivesItBack) {
+// The two ways an abandoned wait's ownership is held and given back: by a
+// scoped lock, or by the mutex itself when it is destroyed still owning it.
+struct AbandonedCase {
+  const char* name;
+  bool scoped_lock;
+};
+
+void PrintTo(const AbandonedCase& row, std::ostream* os) { *os << row.name; }
+
+class AbandonedWait : public ::testing::TestWithParam<AbandonedCase> {};
+
+TEST_P(AbandonedWait, OwnsTheMutexAndGivesItBack) {
   ScriptedMutexFactory factory;
   factory.waits = {WaitOutcome::kAbandoned};
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
-    CMutexLock lock(mutex, kInfinite);
-    EXPECT_TRUE(lock.IsLocked());
+    if (GetParam().scoped_lock) {
+      CMutexLock lock(mutex, kInfinite);
+      EXPECT_TRUE(lock.IsLocked());
+    } else {
+      EXPECT_TRUE(mutex.Lock(kInfinite));
+    }
   }
   EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
 }
 
-TEST(CNamedMutex, AbandonedOwnershipIsGivenBackAtDestruction) {
-  ScriptedMutexFactory factory;
-  factory.waits = {WaitOutcome::kAbandoned};
-  {
-    CNamedMutex mutex(vq_string(u"M"), factory);
-    EXPECT_TRUE(mutex.Lock(kInfinite));
-  }
-  EXPECT_EQ((Calls{u"create M", u"wait 4294967295", u"release", u"close"}), factory.calls);
-}
+INSTANTIATE_TEST_SUITE_P(Owners, AbandonedWait,
+                         ::testing::Values(AbandonedCase{"GivenBackByTheScopedLock", true},
+                                           AbandonedCase{"GivenBackAtDestruction", false}),
+                         CaseName());
 
-class CNamedMutexWaitTest : public ::testing::TestWithParam<WaitOutcome> {};
+struct UnownedWaitCase {
+  const char* name;
+  WaitOutcome outcome;
+};
+
+void PrintTo(const UnownedWaitCase& row, std::ostream* os) { *os << row.name; }
+
+class CNamedMutexWaitTest : public ::testing::TestWithParam<UnownedWaitCase> {};
 
 TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   ScriptedMutexFactory factory;
-  factory.waits = {GetParam(), WaitOutcome::kSignaled};
+  factory.waits = {GetParam().outcome, WaitOutcome::kSignaled};
   factory.last_error = 6;
   {
     CNamedMutex mutex(vq_string(u"M"), factory);
@@ -144,12 +111,10 @@ TEST_P(CNamedMutexWaitTest, WaitThatDoesNotEndOwnedIsNotLocked) {
   EXPECT_EQ((Calls{u"create M", u"wait 1000", u"wait 1000", u"release", u"close"}), factory.calls);
 }
 
-std::string OutcomeName(const ::testing::TestParamInfo<WaitOutcome>& param) {
-  return param.param == WaitOutcome::kTimeout ? "Timeout" : "Failed";
-}
-
 INSTANTIATE_TEST_SUITE_P(Outcomes, CNamedMutexWaitTest,
-                         ::testing::Values(WaitOutcome::kTimeout, WaitOutcome::kFailed), OutcomeName);
+                         ::testing::Values(UnownedWaitCase{"Timeout", WaitOutcome::kTimeout},
+                                           UnownedWaitCase{"Failed", WaitOutcome::kFailed}),
+                         CaseName());
 
 TEST(CNamedMutex, FailedCreationLocksNothingWithoutWaiting) {
   ScriptedMutexFactory factory;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/allocation_watch.h"
+#include "allocation_watch.h"
 
 namespace {
 
@@ -316,7 +316,7 @@ TEST_F(VqStringTest, OutOfMemoryInsideTheReportDoesNotReportAgain) {
 }
 
 TEST_F(VqStringTest, ReportsGoNowhereWithoutASink) {
-  SetTestLogSink(nullptr);
+  InstallOutOfMemoryHandler(&LogOutOfMemory, nullptr);
   vq_string s(u"abc");
   allocations_.FailBlocksOf(20 + 8 + 5);
   s.set(Units(20).c_str());

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fake_terminator_platform.h"
 #include "options/option_store.h"
 #include "support/allocation.h"
@@ -33,119 +35,153 @@ Calls HeldWatchThatTimesOut(std::size_t waits) {
 
 class TerminatorRun : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetAllocationFailurePredicate(nullptr);
-    ProcessOptionStore().Clear();
-  }
+  void TearDown() override { SetAllocationFailurePredicate(nullptr); }
 
-  // The process-wide store as ParseCommandLine leaves it: the program path,
-  // then the given tokens.
-  static void SetCommandLine(const std::vector<std::u16string>& options) {
-    OptionStore& store = ProcessOptionStore();
-    store.Clear();
-    store.Append(u"C:\\tools\\vqKillPID.exe");
-    for (const std::u16string& option : options) store.Append(option);
+  // The options as ParseCommandLine leaves them: the program path, then the
+  // given tokens.
+  void SetCommandLine(const std::vector<std::u16string>& tokens) {
+    options_.Clear();
+    options_.Append(u"C:\\tools\\vqKillPID.exe");
+    for (const std::u16string& token : tokens) options_.Append(token);
   }
 
   // Runs the watch and checks what holds on every path: the exit code, and no
   // handle left open or held twice.
-  static void Run(FakeTerminatorPlatform& fake) {
-    EXPECT_EQ(-1, RunTerminator(fake));
+  void Run(FakeTerminatorPlatform& fake) const {
+    EXPECT_EQ(-1, RunTerminator(options_, fake));
     EXPECT_EQ(0, fake.open_handles);
     EXPECT_LE(fake.most_open_handles, 1);
   }
+
+  OptionStore options_;
 };
 
-TEST_F(TerminatorRun, WaitsOnceForEveryTenSecondsOfTheTimeOutThenTerminates) {
-  const struct {
-    std::vector<std::u16string> timeout_option;
-    std::size_t waits;
-  } kCases[] = {
-      {{}, 180},  // absent: 30 minutes
-      {{u"/KILL_PID_TIMEOUT:"}, 180},
-      {{u"/KILL_PID_TIMEOUT:0"}, 180},
-      {{u"/KILL_PID_TIMEOUT:ten"}, 180},
-      {{u"/kill_pid_timeout:1"}, 6},
-      {{u"/KILL_PID_TIMEOUT:2"}, 12},
-      {{u"/KILL_PID_TIMEOUT:-5"}, 0},  // 0 ms: terminated in the first cycle
-      {{u"/KILL_PID_TIMEOUT:-2147483648"}, 0},
-      {{u"/KILL_PID_TIMEOUT:35791"}, 214746},       // 2147460000 ms
-      {{u"/KILL_PID_TIMEOUT:35792"}, 214749},       // clamped to 2147483647 ms
-      {{u"/KILL_PID_TIMEOUT:2147483647"}, 214749},  // clamped
-      {{u"/KILL_PID_TIMEOUT:99999999999"}, 214749},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.waits);
-    std::vector<std::u16string> options = c.timeout_option;
-    options.insert(options.begin(), u"/KILL_PID:42");
-    SetCommandLine(options);
-    FakeTerminatorPlatform fake;
-    Run(fake);
-    EXPECT_EQ(HeldWatchThatTimesOut(c.waits), fake.calls);
-    EXPECT_TRUE(fake.debug_texts.empty());
-  }
+struct TimeoutCase {
+  const char* name;
+  std::vector<std::u16string> timeout_option;
+  std::size_t waits;
+};
+
+void PrintTo(const TimeoutCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorTimeouts : public TerminatorRun, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(TerminatorTimeouts, WaitOnceForEveryTenSecondsOfTheTimeOutThenTerminate) {
+  std::vector<std::u16string> options = GetParam().timeout_option;
+  options.insert(options.begin(), u"/KILL_PID:42");
+  SetCommandLine(options);
+  FakeTerminatorPlatform fake;
+  Run(fake);
+  EXPECT_EQ(HeldWatchThatTimesOut(GetParam().waits), fake.calls);
+  EXPECT_TRUE(fake.debug_texts.empty());
 }
 
-TEST_F(TerminatorRun, OpensNothingWithoutAnIdentifierAboveZero) {
-  const std::vector<std::u16string> kCases[] = {
-      {},
-      {u"/KILL_PID:0"},
-      {u"/KILL_PID:-7"},
-      {u"/KILL_PID:12x"},
-      {u"/KILL_PID:"},
-      {u"/KILL_PID"},
-      {u"/KILL_PID:abc", u"/KILL_PID:12"},  // the first occurrence counts
-      {u"/KILL_PID_TIMEOUT:5"},
-  };
-  for (const auto& options : kCases) {
-    SetCommandLine(options);
-    FakeTerminatorPlatform fake;
-    Run(fake);
-    EXPECT_TRUE(fake.calls.empty()) << ::testing::PrintToString(fake.calls);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, TerminatorTimeouts,
+    ::testing::Values(TimeoutCase{"AbsentIsThirtyMinutes", {}, 180},
+                      TimeoutCase{"EmptyIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:"}, 180},
+                      TimeoutCase{"ZeroIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:0"}, 180},
+                      TimeoutCase{"NoNumberIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:ten"}, 180},
+                      TimeoutCase{"OneMinuteLowerCase", {u"/kill_pid_timeout:1"}, 6},
+                      TimeoutCase{"TwoMinutes", {u"/KILL_PID_TIMEOUT:2"}, 12},
+                      // 0 ms: terminated in the first cycle.
+                      TimeoutCase{"NegativeIsNoTime", {u"/KILL_PID_TIMEOUT:-5"}, 0},
+                      TimeoutCase{"MostNegativeIsNoTime", {u"/KILL_PID_TIMEOUT:-2147483648"}, 0},
+                      // 2147460000 ms.
+                      TimeoutCase{"LargestThatFits", {u"/KILL_PID_TIMEOUT:35791"}, 214746},
+                      // Clamped to 2147483647 ms.
+                      TimeoutCase{"FirstThatIsClamped", {u"/KILL_PID_TIMEOUT:35792"}, 214749},
+                      TimeoutCase{"LargestNumberIsClamped", {u"/KILL_PID_TIMEOUT:2147483647"}, 214749},
+                      TimeoutCase{"ElevenNinesAreClamped", {u"/KILL_PID_TIMEOUT:99999999999"}, 214749}),
+    CaseName());
+
+struct NoIdentifierCase {
+  const char* name;
+  std::vector<std::u16string> options;
+};
+
+void PrintTo(const NoIdentifierCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorWithoutIdentifier : public TerminatorRun,
+                                    public ::testing::WithParamInterface<NoIdentifierCase> {};
+
+TEST_P(TerminatorWithoutIdentifier, OpensNothingWithoutAnIdentifierAboveZero) {
+  SetCommandLine(GetParam().options);
+  FakeTerminatorPlatform fake;
+  Run(fake);
+  EXPECT_TRUE(fake.calls.empty()) << ::testing::PrintToString(fake.calls);
 }
 
-TEST_F(TerminatorRun, EndsAtOnceWhenTheProcessCannotBeOpened) {
-  const struct {
-    std::vector<uint32_t> open_errors;
-    Calls calls;
-  } kCases[] = {
-      {{87}, {kOpenHeld}},  // the identifier names no process
-      {{6}, {kOpenHeld}},
-      {{5, 5}, {kOpenHeld, kOpenTerminateOnly}},   // not even PROCESS_TERMINATE is granted
-      {{5, 87}, {kOpenHeld, kOpenTerminateOnly}},  // gone between the two opens
-  };
-  for (const auto& c : kCases) {
-    SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = c.open_errors;
-    Run(fake);
-    EXPECT_EQ(c.calls, fake.calls);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Identifiers, TerminatorWithoutIdentifier,
+    ::testing::Values(NoIdentifierCase{"NoOptions", {}}, NoIdentifierCase{"Zero", {u"/KILL_PID:0"}},
+                      NoIdentifierCase{"Negative", {u"/KILL_PID:-7"}},
+                      NoIdentifierCase{"TrailingLetter", {u"/KILL_PID:12x"}},
+                      NoIdentifierCase{"EmptyValue", {u"/KILL_PID:"}},
+                      NoIdentifierCase{"NoColon", {u"/KILL_PID"}},
+                      // The first occurrence counts.
+                      NoIdentifierCase{"FirstOccurrenceInvalid", {u"/KILL_PID:abc", u"/KILL_PID:12"}},
+                      NoIdentifierCase{"TimeOutAlone", {u"/KILL_PID_TIMEOUT:5"}}),
+    CaseName());
+
+struct OpenFailureCase {
+  const char* name;
+  std::vector<uint32_t> open_errors;
+  Calls calls;
+};
+
+void PrintTo(const OpenFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorOpenFailures : public TerminatorRun, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(TerminatorOpenFailures, EndAtOnceWhenTheProcessCannotBeOpened) {
+  SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = GetParam().open_errors;
+  Run(fake);
+  EXPECT_EQ(GetParam().calls, fake.calls);
 }
 
-TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
-  const struct {
-    std::u16string timeout_option;
-    std::size_t ending_wait;  // 1 for the first
-  } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:30", 3},
-      {u"/KILL_PID_TIMEOUT:30", 1},
-      {u"/KILL_PID_TIMEOUT:1", 6},  // the last wait before the time-out runs out
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.ending_wait);
-    SetCommandLine({u"/KILL_PID:42", c.timeout_option});
-    FakeTerminatorPlatform fake;
-    fake.wait_outcomes.assign(c.ending_wait - 1, ProcessWaitOutcome::kTimedOut);
-    fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
-    Run(fake);
-    Calls expected{kOpenHeld};
-    expected.insert(expected.end(), c.ending_wait, kWait);
-    expected.push_back(kClose);
-    EXPECT_EQ(expected, fake.calls);
-  }
+INSTANTIATE_TEST_SUITE_P(Opens, TerminatorOpenFailures,
+                         ::testing::Values(
+                             // The identifier names no process.
+                             OpenFailureCase{"NoSuchProcess", {87}, {kOpenHeld}},
+                             OpenFailureCase{"InvalidHandle", {6}, {kOpenHeld}},
+                             // Not even PROCESS_TERMINATE is granted.
+                             OpenFailureCase{"NoRightGranted", {5, 5}, {kOpenHeld, kOpenTerminateOnly}},
+                             // Gone between the two opens.
+                             OpenFailureCase{
+                                 "GoneBetweenTheOpens", {5, 87}, {kOpenHeld, kOpenTerminateOnly}}),
+                         CaseName());
+
+struct EndingCase {
+  const char* name;
+  std::u16string timeout_option;
+  std::size_t ending_wait;  // 1 for the first
+};
+
+void PrintTo(const EndingCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorEndingProcess : public TerminatorRun, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(TerminatorEndingProcess, EndsWithoutTerminatingWhenTheProcessEndsDuringAWait) {
+  SetCommandLine({u"/KILL_PID:42", GetParam().timeout_option});
+  FakeTerminatorPlatform fake;
+  fake.wait_outcomes.assign(GetParam().ending_wait - 1, ProcessWaitOutcome::kTimedOut);
+  fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
+  Run(fake);
+  Calls expected{kOpenHeld};
+  expected.insert(expected.end(), GetParam().ending_wait, kWait);
+  expected.push_back(kClose);
+  EXPECT_EQ(expected, fake.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminatorEndingProcess,
+                         ::testing::Values(EndingCase{"DuringTheThirdWait", u"/KILL_PID_TIMEOUT:30", 3},
+                                           EndingCase{"DuringTheFirstWait", u"/KILL_PID_TIMEOUT:30", 1},
+                                           // The last wait before the time-out runs out.
+                                           EndingCase{"DuringTheLastWait", u"/KILL_PID_TIMEOUT:1", 6}),
+                         CaseName());
 
 TEST_F(TerminatorRun, ARefusedWaitIsSleptOutSoTheCyclesKeepTheirLength) {
   SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:1"});
@@ -160,30 +196,42 @@ TEST_F(TerminatorRun, ARefusedWaitIsSleptOutSoTheCyclesKeepTheirLength) {
 // Shuts off every text allocation, so that the system's message cannot be had.
 bool NoMemory(std::size_t) { return true; }
 
-TEST_F(TerminatorRun, ReportsAFailedTerminationOnceOnTheDebugChannel) {
-  const struct {
-    uint32_t error;
-    bool out_of_memory;
-    std::u16string text;
-  } kCases[] = {
-      {5, false, u"terminaing process 42 failed:\nError code (5):  - Access denied. (5)- "},
-      {0xC0000022, false,  // no system message; the code prints as signed 32-bit
-       u"terminaing process 42 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
-      {5, true, u"terminaing process 42 failed:\nError code (5):  - - "},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.error);
-    SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
-    FakeTerminatorPlatform fake;
-    fake.terminate_error = c.error;
-    fake.messages[5] = u"\r\nAccess denied.\r\n";
-    SetAllocationFailurePredicate(c.out_of_memory ? &NoMemory : nullptr);
-    Run(fake);
-    SetAllocationFailurePredicate(nullptr);
-    EXPECT_EQ((Calls{kOpenHeld, kTerminate, kClose}), fake.calls);  // one attempt, no retry
-    EXPECT_EQ(std::vector<std::u16string>{c.text}, fake.debug_texts);
-  }
+struct FailedTerminationCase {
+  const char* name;
+  uint32_t error;
+  bool out_of_memory;
+  std::u16string text;
+};
+
+void PrintTo(const FailedTerminationCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorFailedTermination : public TerminatorRun,
+                                    public ::testing::WithParamInterface<FailedTerminationCase> {};
+
+TEST_P(TerminatorFailedTermination, IsReportedOnceOnTheDebugChannel) {
+  SetCommandLine({u"/KILL_PID:42", u"/KILL_PID_TIMEOUT:-5"});
+  FakeTerminatorPlatform fake;
+  fake.terminate_error = GetParam().error;
+  fake.messages[5] = u"\r\nAccess denied.\r\n";
+  SetAllocationFailurePredicate(GetParam().out_of_memory ? &NoMemory : nullptr);
+  Run(fake);
+  SetAllocationFailurePredicate(nullptr);
+  EXPECT_EQ((Calls{kOpenHeld, kTerminate, kClose}), fake.calls);  // one attempt, no retry
+  EXPECT_EQ(std::vector<std::u16string>{GetParam().text}, fake.debug_texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TerminatorFailedTermination,
+    ::testing::Values(
+        FailedTerminationCase{"AccessDenied", 5, false,
+                              u"terminaing process 42 failed:\nError code (5):  - Access denied. (5)- "},
+        // No system message; the code prints as signed 32-bit.
+        FailedTerminationCase{
+            "CodeWithoutMessage", 0xC0000022, false,
+            u"terminaing process 42 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
+        FailedTerminationCase{"NoMemoryForTheMessage", 5, true,
+                              u"terminaing process 42 failed:\nError code (5):  - - "}),
+    CaseName());
 
 TEST_F(TerminatorRun, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) {
   SetCommandLine({u"/KILL_PID:42"});
@@ -195,28 +243,34 @@ TEST_F(TerminatorRun, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) 
             fake.calls);
 }
 
-TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
-  const struct {
-    std::u16string timeout_option;
-    std::size_t sleeps;
-  } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:1", 6},
-      {u"/KILL_PID_TIMEOUT:-5", 0},
-      {u"/KILL_PID_TIMEOUT:0", 180},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.sleeps);
-    SetCommandLine({u"/KILL_PID:42", c.timeout_option});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = {5};
-    Run(fake);
-    Calls expected{kOpenHeld, kOpenTerminateOnly};
-    for (std::size_t i = 0; i < c.sleeps; ++i)
-      expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
-    expected.insert(expected.end(), {kTerminate, kClose});
-    EXPECT_EQ(expected, fake.calls);
-    EXPECT_EQ(0u, fake.Count(kWait));
-  }
+struct ReopeningCase {
+  const char* name;
+  std::u16string timeout_option;
+  std::size_t sleeps;
+};
+
+void PrintTo(const ReopeningCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorWithoutSynchronize : public TerminatorRun,
+                                     public ::testing::WithParamInterface<ReopeningCase> {};
+
+TEST_P(TerminatorWithoutSynchronize, TerminatesAfterTheTimeOut) {
+  SetCommandLine({u"/KILL_PID:42", GetParam().timeout_option});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = {5};
+  Run(fake);
+  Calls expected{kOpenHeld, kOpenTerminateOnly};
+  for (std::size_t i = 0; i < GetParam().sleeps; ++i)
+    expected.insert(expected.end(), {kClose, kSleep, kOpenTerminateOnly});
+  expected.insert(expected.end(), {kTerminate, kClose});
+  EXPECT_EQ(expected, fake.calls);
+  EXPECT_EQ(0u, fake.Count(kWait));
 }
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, TerminatorWithoutSynchronize,
+                         ::testing::Values(ReopeningCase{"OneMinute", u"/KILL_PID_TIMEOUT:1", 6},
+                                           ReopeningCase{"NegativeIsNoTime", u"/KILL_PID_TIMEOUT:-5", 0},
+                                           ReopeningCase{"ZeroIsThirtyMinutes", u"/KILL_PID_TIMEOUT:0", 180}),
+                         CaseName());
 
 }  // namespace

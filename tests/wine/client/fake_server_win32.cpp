@@ -77,11 +77,6 @@ class RecordingHandler : public PipeRequestHandler {
 
 }  // namespace
 
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);
   RecordStart(directory);
@@ -92,9 +87,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (FAKE_PIPE_DELAY_MS > 0) Sleep(FAKE_PIPE_DELAY_MS);
 
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   RecordingHandler handler(directory);
   PipeServerSettings settings;
   settings.idle_ms = kIdleMs;

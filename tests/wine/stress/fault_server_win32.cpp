@@ -81,20 +81,16 @@ void Serve(const UniqueHandle& pipe, const std::wstring& directory) {
 
 }  // namespace
 
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);
   AppendNumberLine(directory + kFaultStartsFile, GetCurrentProcessId());
   UniqueHandle watchdog(CreateThread(nullptr, 0, &EndAfterLifetime, nullptr, 0, nullptr));
   if (!watchdog) return 1;
 
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   const std::wstring pipe_name = std::wstring(AsWide(kPipeNamePrefix)) + AsWide(session.c_str());
   UniqueHandle waiting(CreateInstance(pipe_name, true));
   if (!waiting) return 1;

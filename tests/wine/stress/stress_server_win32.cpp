@@ -69,16 +69,12 @@ class RecordingReferenceHandler : public PipeRequestHandler {
 
 }  // namespace
 
-OptionStore& ProcessOptionStore() {
-  static OptionStore store;
-  return store;
-}
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring directory = ModuleDirectory(nullptr);
-  ParseCommandLine();
+  OptionStore options;
+  ParseCommandLine(options);
   std::u16string session;
-  GetSessionId(session);
+  GetSessionId(options, session);
   AppendLine(OwnRecordFile(directory, kStressStartFilePrefix), Narrow(session));
 
   RecordingReferenceHandler handler(OwnRecordFile(directory, kStressTransactionsFilePrefix),

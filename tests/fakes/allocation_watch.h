@@ -5,6 +5,7 @@
 
 #include "recording_log_sink.h"
 #include "support/allocation.h"
+#include "support/out_of_memory.h"
 
 namespace allocation_watch_detail {
 inline std::vector<std::size_t> requested;
@@ -41,11 +42,12 @@ class AllocationWatch {
   const std::vector<std::size_t>& Requested() const { return allocation_watch_detail::requested; }
 };
 
-// For one scope: the process-wide log sink is a recorder.
+// For one scope: the strings' out-of-memory reports go to a recorder, as the
+// client's entry sends them to its log.
 class LogCapture {
  public:
-  LogCapture() { SetTestLogSink(&sink_); }
-  ~LogCapture() { SetTestLogSink(nullptr); }
+  LogCapture() { InstallOutOfMemoryHandler(&LogOutOfMemory, &sink_); }
+  ~LogCapture() { InstallOutOfMemoryHandler(nullptr, nullptr); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 

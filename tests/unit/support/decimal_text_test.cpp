@@ -1,4 +1,4 @@
-#include "options/decimal_text.h"
+#include "support/decimal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "options/option_lookup.h"
 
 namespace {
@@ -46,12 +47,16 @@ const ConversionCase kConversionCases[] = {
     {"PlusSign", u"+7", 7, 7, 2},
     {"LeadingZeros", u"0012", 12, 12, 4},
     {"LeadingBlank", u" 42", 42, 42, 3},
+    {"BlankThenPlusSign", u" +5", 5, 5, 3},
+    {"WhiteSpaceThenTwoNumbers", u"\t\r\n 12 34", 0, 12, 6},
     {"TrailingBlank", u"42 ", 0, 42, 2},
     {"AsciiWhiteSpaceIsSkipped", u" \t\n\v\f\r-8", -8, -8, 8},
     {"NoBreakSpaceIsNotWhiteSpace", u"\u00a08", 0, 0, 0},
     {"IdeographicSpaceIsNotWhiteSpace", u"\u30008", 0, 0, 0},
     {"ArabicIndicDigitIsNoDigit", u"\u0663", 0, 0, 0},
+    {"ArabicIndicDigitsAreNoDigits", u"\u0661\u0662", 0, 0, 0},
     {"FullWidthDigitIsNoDigit", u"\uff13", 0, 0, 0},
+    {"FullWidthOneIsNoDigit", u"\uff11", 0, 0, 0},
     {"TrailingLetter", u"12x", 0, 12, 2},
     {"Hexadecimal", u"0x1A", 0, 0, 1},
     {"DecimalPoint", u"1.5", 0, 1, 1},
@@ -70,6 +75,8 @@ const ConversionCase kConversionCases[] = {
     {"JustBelowInt32Min", u"-2147483649", -2147483647 - 1, -2147483647 - 1, 11},
     {"ElevenNines", u"99999999999", 2147483647, 2147483647, 11},
     {"MinusElevenNines", u"-99999999999", -2147483647 - 1, -2147483647 - 1, 12},
+    {"MinusTwentyNines", u"-99999999999999999999", -2147483647 - 1, -2147483647 - 1, 21},
+    {"UnsignedReadingOfMinusSeven", u"4294967289", 2147483647, 2147483647, 10},
     {"TwoToThe32DoesNotWrap", u"4294967296", 2147483647, 2147483647, 10},
     {"TwoToThe32PlusOneDoesNotWrap", u"4294967297", 2147483647, 2147483647, 10},
     {"TwoToThe64PlusOneDoesNotWrap", u"18446744073709551617", 2147483647, 2147483647, 20},
@@ -80,10 +87,7 @@ const ConversionCase kConversionCases[] = {
     {"MinusManyZerosThenDigits", u"-" + kManyZeros + u"17", -17, -17, kManyZeros.size() + 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConversionTest, testing::ValuesIn(kConversionCases),
-                         [](const testing::TestParamInfo<ConversionCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ConversionTest, testing::ValuesIn(kConversionCases), CaseName());
 
 TEST(TextToLong, NullTextGivesZero) { EXPECT_EQ(0, TextToLong(nullptr)); }
 
@@ -104,6 +108,15 @@ std::ostream& operator<<(std::ostream& out, const DecimalCase& decimal_case) {
   return out << decimal_case.value;
 }
 
+// The expected text, with the minus sign spelt out.
+std::string NameOfCase(const DecimalCase& decimal_case) {
+  std::string name;
+  for (const char16_t unit : decimal_case.text) {
+    name += unit == u'-' ? std::string("Minus") : std::string(1, static_cast<char>(unit));
+  }
+  return name;
+}
+
 class DecimalTextTest : public testing::TestWithParam<DecimalCase> {};
 
 TEST_P(DecimalTextTest, AppendsTheSignedDecimal) {
@@ -118,14 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DecimalTextTest,
                                          DecimalCase{1000000000, u"1000000000"},
                                          DecimalCase{2147483647, u"2147483647"},
                                          DecimalCase{-2147483647 - 1, u"-2147483648"}),
-                         [](const testing::TestParamInfo<DecimalCase>& case_info) {
-                           std::string name;
-                           for (const char16_t unit : case_info.param.text) {
-                             name += unit == u'-' ? std::string("Minus")
-                                                  : std::string(1, static_cast<char>(unit));
-                           }
-                           return name;
-                         });
+                         CaseName());
 
 TEST(WriteDecimal, LongestTextFillsTheRoomExactly) {
   char16_t out[kMaxDecimalUnits + 1];

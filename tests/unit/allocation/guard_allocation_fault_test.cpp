@@ -4,6 +4,7 @@
 // fails, no mutex of another name (the empty name opens a new unnamed one
 // each time) may stand in for the guard, which would serialize nothing: the
 // guarded work is skipped and the run ends with the guard's failure result.
+// In the program of its own that replaces the global operator new.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,32 +14,9 @@
 
 #include "client/client_run.h"
 #include "client_test_support.h"
+#include "replaced_new.h"
 #include "support/named_mutex.h"
 #include "support/vq_string.h"
-
-namespace {
-
-// 0: no single-object allocation without exceptions fails; n: the nth from
-// now fails, once.
-int nothrow_new_failing_in = 0;
-
-}  // namespace
-
-// The mutex object is the one thing the core allocates with a non-throwing
-// new of a single object, so failing that allocation reaches it and nothing
-// else. The memory comes from the ordinary operator new, so the ordinary
-// delete gives it back.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (nothrow_new_failing_in > 0 && --nothrow_new_failing_in == 0) return nullptr;
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-// Its partner, called only when a constructor throws after the allocation.
-void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
 namespace {
 
@@ -111,7 +89,7 @@ TEST_P(GuardWithoutMemory, SkipsTheGuardedWorkWithoutAStandIn) {
   const bool run_guard = GetParam().guard == Guard::kRun;
   if (!run_guard) fake_.ScriptCalls({NoServer()});
   ArmFailure();
-  const int32_t result = RunClient(fake_);
+  const int32_t result = RunClient(Process(), fake_);
   SetAllocationFailurePredicate(nullptr);
   nothrow_new_failing_in = 0;
 

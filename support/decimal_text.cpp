@@ -1,6 +1,4 @@
-#include "options/decimal_text.h"
-
-#include "options/option_lookup.h"
+#include "support/decimal_text.h"
 
 namespace {
 
@@ -73,13 +71,4 @@ int32_t ConvertDecimal(const char16_t* text, const char16_t** end) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
-}
-
-int32_t TextToLong(const char16_t* text) {
-  if (text == nullptr) return 0;
-  const char16_t* end = text;
-  const int32_t value = ConvertDecimal(text, &end);
-  // No digit, or anything after them (a blank, a letter, a second sign).
-  if (end == text || *end != u'\0') return 0;
-  return value;
 }
