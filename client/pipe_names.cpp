@@ -10,7 +10,8 @@ constexpr std::u16string_view kPrefix = kPipeNamePrefix;
 }  // namespace
 
 bool IsUsableSessionValue(std::u16string_view session) {
-  if (session.empty() || session == u"." || session == u"..") return false;
+  if (session.empty() || session.size() > kLongestSessionValueUnits) return false;
+  if (session.back() == u'.' || session.back() == u' ') return false;
   return session.find_first_of(u"\\/") == std::u16string_view::npos;
 }
 

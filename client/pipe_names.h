@@ -1,15 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "options/keywords.h"
 #include "options/option_store.h"
 #include "support/allocation.h"
 
-// True when the session value can stand after "\\.\pipe\" without leaving the
-// pipe namespace: not empty, no backslash or slash, and neither "." nor "..".
-// Anything else would let a command line name another device or a file
-// (\\.\pipe\..\C:\x opens a disk file).
+// The longest pipe name Windows accepts, "\\.\pipe\" included, and so the
+// longest session value.
+inline constexpr std::size_t kLongestPipeNameUnits = 256;
+inline constexpr std::size_t kLongestSessionValueUnits =
+    kLongestPipeNameUnits - std::u16string_view(kPipeNamePrefix).size();
+
+// True when the session value names one pipe of its own and nothing else:
+// not empty, at most kLongestSessionValueUnits, no backslash or slash (which
+// would let a command line name another device or a file: \\.\pipe\..\C:\x
+// opens a disk file), and no dot or blank at its end. Windows drops trailing
+// dots and blanks from a pipe's name, so "X", "X." and "X ." would share one
+// pipe and server under three run guards, and ".", "..", "..." or " " would
+// reach the pipe root.
 bool IsUsableSessionValue(std::u16string_view session);
 
 // "\\.\pipe\" followed by the session value, in a zero-terminated block of

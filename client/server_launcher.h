@@ -14,7 +14,8 @@ inline constexpr char16_t kServerExecutableName[] = u"vqPipeServer.exe";
 // kServerCreationFlags.
 // The result is 1 when the process was created and still runs when its exit
 // code is read; -10 when it could not be created, had already ended, or the
-// client's directory is unknown (then nothing is started: a bare name would
-// be looked for in the current directory). Only a failed creation leaves a
-// system code, the system's own.
+// client's directory is unknown or not absolute (then nothing is started: a
+// relative path would be looked for from the caller's current directory,
+// where anyone could plant a program). Only a failed creation leaves a system
+// code, the system's own.
 RunOutcome StartServer(const OptionStore& options, ClientPlatform& platform);

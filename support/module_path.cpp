@@ -13,6 +13,21 @@ bool StartsWith(std::u16string_view text, std::u16string_view start) {
   return text.substr(0, start.size()) == start;
 }
 
+bool IsAsciiLetter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
+
+// "X:" followed by separator, at the start of text.
+bool StartsWithDrive(std::u16string_view text, char16_t separator) {
+  return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == u':' && text[2] == separator;
+}
+
+// A name of at least one unit at position start, ended by separator; the
+// position after that separator, or npos.
+std::size_t SkipName(std::u16string_view text, std::size_t start, char16_t separator) {
+  const std::size_t end = text.find(separator, start);
+  if (end == std::u16string_view::npos || end == start) return std::u16string_view::npos;
+  return end + 1;
+}
+
 }  // namespace
 
 std::u16string NormalizeModulePath(std::u16string_view file_name) {
@@ -21,12 +36,24 @@ std::u16string NormalizeModulePath(std::u16string_view file_name) {
     path.assign(kUncStart);
     path.append(file_name.substr(kLongUncPrefix.size()));
   } else if (StartsWith(file_name, kLongPathPrefix)) {
-    path.assign(file_name.substr(kLongPathPrefix.size()));
+    const std::u16string_view rest = file_name.substr(kLongPathPrefix.size());
+    if (!StartsWithDrive(rest, u'\\')) return std::u16string(file_name);
+    path.assign(rest);
   } else {
     path.assign(file_name);
   }
   std::replace(path.begin(), path.end(), u'\\', u'/');
   return path;
+}
+
+bool IsAbsoluteDirectory(std::u16string_view directory) {
+  if (StartsWithDrive(directory, u'/')) return true;
+  if (StartsWith(directory, kLongPathPrefix)) {
+    return SkipName(directory, kLongPathPrefix.size(), u'\\') != std::u16string_view::npos;
+  }
+  if (!StartsWith(directory, kUncStart)) return false;
+  const std::size_t share = SkipName(directory, kUncStart.size(), u'/');
+  return share != std::u16string_view::npos && SkipName(directory, share, u'/') != std::u16string_view::npos;
 }
 
 std::u16string GetDirectoryPart(const char16_t* path) {
@@ -37,10 +64,16 @@ std::u16string GetDirectoryPart(const char16_t* path) {
   return std::u16string(text.substr(0, separator + 1));
 }
 
+std::u16string GetModuleFileDirectory(std::u16string_view file_name) {
+  std::u16string directory = GetDirectoryPart(NormalizeModulePath(file_name).c_str());
+  if (!IsAbsoluteDirectory(directory)) directory.clear();
+  return directory;
+}
+
 std::u16string GetModulePath(const ModuleFileSource& source) {
   return NormalizeModulePath(source.ModuleFileName());
 }
 
 std::u16string GetModuleDirectory(const ModuleFileSource& source) {
-  return GetDirectoryPart(GetModulePath(source).c_str());
+  return GetModuleFileDirectory(source.ModuleFileName());
 }

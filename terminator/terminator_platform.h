@@ -8,6 +8,7 @@
 // Access rights of a process handle, with Windows' own numbers.
 inline constexpr uint32_t kProcessTerminateAccess = 0x0001;
 inline constexpr uint32_t kSynchronizeAccess = 0x00100000;
+inline constexpr uint32_t kQueryLimitedInformationAccess = 0x1000;
 
 // The system's error code for a right that was refused.
 inline constexpr uint32_t kOpenErrorAccessDenied = 5;
@@ -34,6 +35,9 @@ class WatchedProcess {
   // Terminates the process with exit_code; on failure reports the system's
   // error code.
   virtual TerminateResult Terminate(uint32_t exit_code) = 0;
+  // The identifier of the process the handle belongs to, which need not be
+  // the one it was opened by; 0 when the handle lacks the right to ask.
+  virtual uint32_t ProcessId() = 0;
 };
 
 struct OpenResult {

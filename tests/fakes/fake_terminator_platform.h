@@ -10,16 +10,23 @@
 
 #include "terminator/terminator_platform.h"
 
-// Records every call the watch makes, in order, as short texts ("open 42
-// access 0x100001", "wait 10000", "sleep 10000", "terminate 4294967295",
-// "close 42"), and answers from a script. Nothing really waits or sleeps.
+// Records every call the watch makes, in order, as short texts ("open 40
+// access 0x101001", "wait 10000", "sleep 10000", "terminate 4294967295",
+// "close 40"; ProcessId() is not recorded), and answers from a script.
+// Nothing really waits or sleeps.
 class FakeTerminatorPlatform : public TerminatorPlatform {
  public:
   // Answers to the opens in turn: 0 grants, any other value fails with that
   // error code. Once the script is used up every open is granted.
   std::vector<uint32_t> open_errors;
-  // Outcomes of the waits in turn; once used up every wait times out.
+  // Outcomes of the waits in turn; once used up every wait times out. A
+  // handle without SYNCHRONIZE fails every wait, as the system's does, and
+  // takes nothing from this script.
   std::vector<ProcessWaitOutcome> wait_outcomes;
+  // What ProcessId() answers for the granted handles in turn. Once used up:
+  // the identifier opened when the handle has the query right, 0 without it
+  // (the system refuses to say).
+  std::vector<uint32_t> handle_process_ids;
   // 0 lets the termination succeed; otherwise it fails with this code.
   uint32_t terminate_error = 0;
   // The system's messages by error code; a code without one has no message.
@@ -42,7 +49,10 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
       result.error = error;
       return result;
     }
-    result.process = std::make_unique<Process>(*this, process_id);
+    const std::size_t granted = granted_++;
+    uint32_t handle_id = (access & kQueryLimitedInformationAccess) != 0 ? process_id : 0;
+    if (granted < handle_process_ids.size()) handle_id = handle_process_ids[granted];
+    result.process = std::make_unique<Process>(*this, process_id, access, handle_id);
     return result;
   }
 
@@ -67,7 +77,8 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
  private:
   class Process : public WatchedProcess {
    public:
-    Process(FakeTerminatorPlatform& fake, uint32_t process_id) : fake_(fake), process_id_(process_id) {
+    Process(FakeTerminatorPlatform& fake, uint32_t process_id, uint32_t access, uint32_t handle_id)
+        : fake_(fake), process_id_(process_id), access_(access), handle_id_(handle_id) {
       ++fake_.open_handles;
       if (fake_.open_handles > fake_.most_open_handles) fake_.most_open_handles = fake_.open_handles;
     }
@@ -80,6 +91,7 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
 
     ProcessWaitOutcome Wait(uint32_t milliseconds) override {
       fake_.calls.push_back("wait " + std::to_string(milliseconds));
+      if ((access_ & kSynchronizeAccess) == 0) return ProcessWaitOutcome::kFailed;
       const std::size_t index = fake_.waits_++;
       return index < fake_.wait_outcomes.size() ? fake_.wait_outcomes[index] : ProcessWaitOutcome::kTimedOut;
     }
@@ -92,11 +104,16 @@ class FakeTerminatorPlatform : public TerminatorPlatform {
       return result;
     }
 
+    uint32_t ProcessId() override { return handle_id_; }
+
    private:
     FakeTerminatorPlatform& fake_;
     uint32_t process_id_;
+    uint32_t access_;
+    uint32_t handle_id_;
   };
 
   std::size_t opens_ = 0;
+  std::size_t granted_ = 0;
   std::size_t waits_ = 0;
 };

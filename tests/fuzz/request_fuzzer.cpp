@@ -144,8 +144,10 @@ bool RefuseAllocation(std::size_t) { return true; }
 void CheckPipeName(const OptionStore& store, const Tokens& tokens) {
   const ReferenceLookup session = LookUp(tokens, kSessionIdKeyword);
   const std::u16string& value = session.value;
-  const bool usable = !value.empty() && value != u"." && value != u".." &&
-                      value.find_first_of(u"\\/") == std::u16string::npos;
+  // Room for the value in a pipe name of at most 256 units, nothing that
+  // leaves the pipe namespace, nothing that Windows drops from a pipe's name.
+  const bool usable = !value.empty() && value.size() <= 256 - 9 && value.back() != u'.' &&
+                      value.back() != u' ' && value.find_first_of(u"\\/") == std::u16string::npos;
   FUZZ_CHECK_EQ(usable, IsUsableSessionValue(value));
 
   allocation_sizes.clear();

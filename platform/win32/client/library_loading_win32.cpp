@@ -5,6 +5,7 @@
 
 #include "platform/win32/client/module_file_name_win32.h"
 #include "platform/win32/wide_text.h"
+#include "support/module_path.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
   if (!IsBareFileName(file_name)) return nullptr;
   try {
     std::u16string path = ReadModuleFileName(module);
+    // Only from a folder that the server would be started from too: a
+    // relative one would be looked up from the current directory.
+    if (GetModuleFileDirectory(path).empty()) return nullptr;
     const std::size_t folder_end = path.find_last_of(u"\\/");
     if (folder_end == std::u16string::npos) return nullptr;
     path.resize(folder_end + 1);
@@ -32,17 +36,37 @@ HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
   }
 }
 
+HMODULE LoadLibraryBesideClientWithoutSearchFlags(const char16_t* file_name) {
+  try {
+    // The setting is process-wide: read it first, to put it back after the
+    // load. Nothing set reads as an empty text, and restores as the default.
+    std::wstring previous;
+    for (DWORD units = MAX_PATH;;) {
+      previous.assign(units, L'\0');
+      const DWORD written = GetDllDirectoryW(units, previous.data());
+      if (written < units) {
+        previous.resize(written);
+        break;
+      }
+      units = written + 1;  // written: the size needed, its terminator included
+    }
+    SetDllDirectoryW(L"");
+    HMODULE library = LoadLibraryBesideModule(nullptr, file_name);
+    SetDllDirectoryW(previous.empty() ? nullptr : previous.c_str());
+    return library;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 HMODULE LoadLibraryFromClientFolder(const char16_t* file_name) {
   if (!IsBareFileName(file_name)) return nullptr;
   HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // Windows 7 and Vista without the update that brought these search flags
-  // refuse them as an invalid parameter: there, the library is taken by its
-  // full path beside the executable, and the current directory is taken out
-  // of the search for its dependencies.
+  // Windows 7 without the update that brought these search flags refuses
+  // them as an invalid parameter.
   if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
-    SetDllDirectoryW(L"");
-    library = LoadLibraryBesideModule(nullptr, file_name);
+    library = LoadLibraryBesideClientWithoutSearchFlags(file_name);
   }
   return library;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/win32/client/library_loading_win32.h"
+#include "platform/win32/client/log_export_call_win32.h"
 #include "platform/win32/wide_text.h"
 
 // Owns the loaded library (null when loading failed) and frees it once.
@@ -32,8 +33,6 @@ constexpr char16_t kDefaultLibraryName[] = u"vqLogger.dll";
 constexpr char kLogMessageExport[] = "Logger_LogMessage_utf16";
 constexpr short kMessageAccepted = 1;
 
-using LogMessageFunction = short(WINAPI*)(const wchar_t* text);
-
 // A library that cannot be loaded must not bring up the system's error box.
 HMODULE LoadLoggingLibrary(const char16_t* file_name) {
   DWORD previous_mode = 0;
@@ -60,7 +59,6 @@ bool CLogger::Log(const char16_t* text) {
   // Looked up on every call and never kept.
   const FARPROC address = GetProcAddress(impl_->Library(), kLogMessageExport);
   if (address == nullptr) return false;
-  // Through the generic function pointer type, which converts to any other without a warning.
-  const auto log_message = reinterpret_cast<LogMessageFunction>(reinterpret_cast<void (*)()>(address));
-  return log_message(AsWide(text)) == kMessageAccepted;
+  // Whatever convention the library used, the stack is put back after the call.
+  return CallLogMessageExport(address, AsWide(text)) == kMessageAccepted;
 }

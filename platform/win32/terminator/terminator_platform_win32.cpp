@@ -10,6 +10,8 @@
 
 static_assert(kProcessTerminateAccess == PROCESS_TERMINATE, "access rights keep Windows' numbers");
 static_assert(kSynchronizeAccess == SYNCHRONIZE, "access rights keep Windows' numbers");
+static_assert(kQueryLimitedInformationAccess == PROCESS_QUERY_LIMITED_INFORMATION,
+              "access rights keep Windows' numbers");
 static_assert(kOpenErrorAccessDenied == ERROR_ACCESS_DENIED, "error codes keep Windows' numbers");
 
 namespace {
@@ -36,6 +38,9 @@ class Win32WatchedProcess : public WatchedProcess {
     if (!result.succeeded) result.error = GetLastError();
     return result;
   }
+
+  // 0 without PROCESS_QUERY_LIMITED_INFORMATION (or PROCESS_QUERY_INFORMATION).
+  uint32_t ProcessId() override { return GetProcessId(handle_.Get()); }
 
  private:
   UniqueHandle handle_;

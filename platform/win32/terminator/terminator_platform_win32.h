@@ -3,8 +3,9 @@
 #include "platform/win32/system_messages_win32.h"
 #include "terminator/terminator_platform.h"
 
-// The terminator's calls to the system: OpenProcess, WaitForSingleObject,
-// TerminateProcess, Sleep, OutputDebugStringW and FormatMessageW.
+// The terminator's calls to the system: OpenProcess, GetProcessId,
+// WaitForSingleObject, TerminateProcess, Sleep, OutputDebugStringW and
+// FormatMessageW.
 class Win32TerminatorPlatform : public TerminatorPlatform {
  public:
   OpenResult Open(uint32_t process_id, uint32_t access) override;

@@ -24,9 +24,20 @@ class ClientRun : public ClientTest {
   }
 };
 
-TEST_F(ClientRun, SuccessfulRunHoldsTheRunGuardAroundTheCallAndLogsNothing) {
-  fake_.ScriptCalls({Reply(u"42")});
-  EXPECT_EQ(42, RunClient(Process(), fake_));
+struct SuccessCase {
+  const char* name;
+  std::u16string reply;
+  int32_t result;
+};
+
+void PrintTo(const SuccessCase& row, std::ostream* os) { *os << row.name; }
+
+class SuccessfulRun : public ClientRun, public ::testing::WithParamInterface<SuccessCase> {};
+
+// 0 and 1 are replies like any other: only a negative result is a failure.
+TEST_P(SuccessfulRun, HoldsTheRunGuardAroundTheCallAndLogsNothing) {
+  fake_.ScriptCalls({Reply(GetParam().reply)});
+  EXPECT_EQ(GetParam().result, RunClient(Process(), fake_));
   const std::vector<std::string> expected = {
       "CreateMutex S1", "Wait S1 signaled", "CallPipe \\\\.\\pipe\\S1", "Release S1", "Close S1",
   };
@@ -36,6 +47,11 @@ TEST_F(ClientRun, SuccessfulRunHoldsTheRunGuardAroundTheCallAndLogsNothing) {
   EXPECT_TRUE(fake_.DebugOutputs().empty());
   EXPECT_EQ(u"", diagnostic_);
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, SuccessfulRun,
+                         ::testing::Values(SuccessCase{"FortyTwo", u"42", 42}, SuccessCase{"One", u"1", 1},
+                                           SuccessCase{"Zero", u"0", 0}, SuccessCase{"Empty", u"", 0}),
+                         CaseName());
 
 TEST_F(ClientRun, RunGuardIsNamedWithTheSessionValueAlone) {
   SetCommandLine({u"/session_id:aBc", u"/command:NO_OP"});
@@ -72,7 +88,9 @@ TEST_P(UnusableSession, EndsWithMinusSevenTouchingNothing) {
 INSTANTIATE_TEST_SUITE_P(Sessions, UnusableSession,
                          ::testing::Values(u"/in_file:no-session", u"/session_id:", u"/session_id:.",
                                            u"/session_id:..", u"/session_id:a\\b", u"/session_id:a/b",
-                                           u"/session_id:..\\..\\c:\\x.txt"));
+                                           u"/session_id:..\\..\\c:\\x.txt", u"/session_id:x.",
+                                           u"/session_id:x ", u"/session_id:...", u"/session_id: ",
+                                           u"/session_id:" + std::u16string(248, u'x')));
 
 bool FailEveryAllocation(std::size_t) { return true; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,51 +10,72 @@
 
 namespace {
 
-struct NamedSession {
+// The longest session value a pipe name can carry, and one unit more.
+const std::u16string kLongestSession(247, u'X');
+const std::u16string kTooLongSession(248, u'X');
+
+struct SessionCase {
+  const char* name;
   std::u16string option;
-  std::u16string pipe_name;
-  std::u16string mutex_name;
+  std::u16string pipe_name;  // empty: refused, no pipe is named
 };
 
-void PrintTo(const NamedSession& row, std::ostream* os) { *os << Narrow(row.option); }
+void PrintTo(const SessionCase& row, std::ostream* os) { *os << row.name; }
 
-class PipeNames : public ClientTest, public ::testing::WithParamInterface<NamedSession> {};
+class SessionValues : public ClientTest, public ::testing::WithParamInterface<SessionCase> {};
 
-TEST_P(PipeNames, NameThePipeAndTheStartGuardInUpperCase) {
-  SetCommandLine({u"/command:NO_OP", GetParam().option, u"/session_id:later"});
+TEST_P(SessionValues, NameThePipeAndTheStartGuardInUpperCaseOrNothing) {
+  SetCommandLine({u"/command:NO_OP", GetParam().option});
   const TextBlock pipe_name = BuildPipeName(options_);
+  if (GetParam().pipe_name.empty()) {
+    EXPECT_EQ(nullptr, pipe_name);
+    return;
+  }
   ASSERT_NE(nullptr, pipe_name);
   EXPECT_EQ(GetParam().pipe_name, std::u16string(pipe_name.get()));
-  EXPECT_EQ(GetParam().mutex_name, MakeMutexName(pipe_name.get()));
+  std::u16string mutex_name = GetParam().pipe_name;
+  std::replace(mutex_name.begin(), mutex_name.end(), u'\\', u'/');
+  EXPECT_EQ(mutex_name, MakeMutexName(pipe_name.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sessions, PipeNames,
-    ::testing::Values(NamedSession{u"/session_id:abc12", u"\\\\.\\pipe\\ABC12", u"//./pipe/ABC12"},
-                      NamedSession{u"/SESSION_ID:S1", u"\\\\.\\pipe\\S1", u"//./pipe/S1"},
-                      NamedSession{u"/Session_Id:a.b", u"\\\\.\\pipe\\A.B", u"//./pipe/A.B"},
-                      // Only a value of exactly one or two dots names a directory.
-                      NamedSession{u"/session_id:...", u"\\\\.\\pipe\\...", u"//./pipe/..."},
-                      NamedSession{u"/session_id:.x", u"\\\\.\\pipe\\.X", u"//./pipe/.X"},
-                      NamedSession{u"/session_id:\u00e4b c", u"\\\\.\\pipe\\\u00e4B C",
-                                   u"//./pipe/\u00e4B C"}));
-
-class RefusedSessions : public ClientTest, public ::testing::WithParamInterface<std::u16string> {};
-
-TEST_P(RefusedSessions, NameNoPipe) {
-  SetCommandLine({u"/command:NO_OP", GetParam()});
-  EXPECT_EQ(nullptr, BuildPipeName(options_));
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, RefusedSessions,
-                         ::testing::Values(u"/in_file:no-session", u"/session_id:", u"/SESSION_ID",
-                                           u"/session_id:.", u"/session_id:..", u"/session_id:a\\b",
-                                           u"/session_id:a/b", u"/session_id:\\", u"/session_id:/",
-                                           u"/session_id:..\\c:\\x.txt", u"/session_id:a/../../c:/x.txt"));
+    Sessions, SessionValues,
+    ::testing::Values(
+        SessionCase{"LowerCase", u"/session_id:abc12", u"\\\\.\\pipe\\ABC12"},
+        SessionCase{"UpperCase", u"/SESSION_ID:S1", u"\\\\.\\pipe\\S1"},
+        SessionCase{"InnerDot", u"/Session_Id:a.b", u"\\\\.\\pipe\\A.B"},
+        SessionCase{"LeadingDot", u"/session_id:.x", u"\\\\.\\pipe\\.X"},
+        SessionCase{"InnerDotAndBlank", u"/session_id:a. b", u"\\\\.\\pipe\\A. B"},
+        // Only a to z are upper-cased: the run guards of \u00e4 and \u00c4 differ, though
+        // Windows takes their pipes for one.
+        SessionCase{"NonAsciiKeptAsTyped", u"/session_id:\u00e4b c", u"\\\\.\\pipe\\\u00e4B C"},
+        SessionCase{"Longest", u"/session_id:" + kLongestSession, u"\\\\.\\pipe\\" + kLongestSession},
+        SessionCase{"NoOption", u"/in_file:no-session", u""}, SessionCase{"Empty", u"/session_id:", u""},
+        SessionCase{"NoColon", u"/SESSION_ID", u""},
+        // Trailing dots and blanks, which Windows drops from a pipe's name.
+        SessionCase{"Dot", u"/session_id:.", u""}, SessionCase{"DotDot", u"/session_id:..", u""},
+        SessionCase{"ThreeDots", u"/session_id:...", u""}, SessionCase{"Blank", u"/session_id: ", u""},
+        SessionCase{"DotBlankDot", u"/session_id:. .", u""},
+        SessionCase{"TrailingDot", u"/session_id:x.", u""},
+        SessionCase{"TrailingBlank", u"/session_id:x ", u""},
+        SessionCase{"TrailingDotsAndBlank", u"/session_id:x. .", u""},
+        // Separators, which lead out of the pipe namespace.
+        SessionCase{"Backslash", u"/session_id:a\\b", u""}, SessionCase{"Slash", u"/session_id:a/b", u""},
+        SessionCase{"BackslashAlone", u"/session_id:\\", u""},
+        SessionCase{"SlashAlone", u"/session_id:/", u""},
+        SessionCase{"UpToADiskFile", u"/session_id:..\\c:\\x.txt", u""},
+        SessionCase{"UpToADiskFileWithSlashes", u"/session_id:a/../../c:/x.txt", u""},
+        // A pipe name longer than Windows allows: no server could create it.
+        SessionCase{"TooLong", u"/session_id:" + kTooLongSession, u""}),
+    CaseName());
 
 TEST_F(ClientTest, EmptyCommandLineNamesNoPipe) { EXPECT_EQ(nullptr, BuildPipeName(options_)); }
 
 TEST_F(ClientTest, FirstSessionOptionNamesThePipe) {
+  SetCommandLine({u"/session_id:first", u"/session_id:later"});
+  const TextBlock pipe_name = BuildPipeName(options_);
+  ASSERT_NE(nullptr, pipe_name);
+  EXPECT_EQ(u"\\\\.\\pipe\\FIRST", std::u16string(pipe_name.get()));
   SetCommandLine({u"/session_id:a/b", u"/session_id:ok"});
   EXPECT_EQ(nullptr, BuildPipeName(options_));
 }

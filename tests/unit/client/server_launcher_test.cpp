@@ -47,18 +47,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ModuleCase{u"\\\\?\\C:\\Tools\\x.exe", u"C:/Tools/vqPipeServer.exe", u"C:/Tools/"},
                       ModuleCase{u"\\\\server\\share\\bin\\x.exe", u"//server/share/bin/vqPipeServer.exe",
                                  u"//server/share/bin/"},
+                      ModuleCase{u"\\\\?\\Volume{5e1f}\\bin\\x.exe",
+                                 u"\\\\?\\Volume{5e1f}\\bin\\vqPipeServer.exe",
+                                 u"\\\\?\\Volume{5e1f}\\bin\\"},
                       ModuleCase{u"Z:\\tmp\\a b\\" + std::u16string(300, u'd') + u"\\c.exe",
                                  u"Z:/tmp/a b/" + std::u16string(300, u'd') + u"/vqPipeServer.exe",
                                  u"Z:/tmp/a b/" + std::u16string(300, u'd') + u"/"}));
 
-TEST_F(ServerLauncher, UnknownDirectoryStartsNothing) {
-  fake_.SetModuleFileName(u"");
+class DirectoryNotAbsolute : public ClientTest, public ::testing::WithParamInterface<std::u16string> {};
+
+// A relative directory would have the system look for the server, and set its
+// current directory, from the caller's current directory.
+TEST_P(DirectoryNotAbsolute, StartsNothing) {
+  fake_.SetModuleFileName(GetParam());
   SetCommandLine({u"/session_id:s1"});
   const RunOutcome outcome = StartServer(options_, fake_);
   EXPECT_EQ(-10, outcome.result);
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(0u, outcome.system_error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, DirectoryNotAbsolute,
+                         ::testing::Values(u"", u"x.exe", u"unix\\tmp\\bin\\x.exe", u"\\\\?\\x.exe",
+                                           u"\\\\?\\UNC\\server\\x.exe", u"\\bin\\x.exe"));
 
 struct StartCase {
   const char* name;

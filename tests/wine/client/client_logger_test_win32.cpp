@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, ClientLoggerBeside,
     testing::Values(LoggerCase{"Accepting", L"vq_fake_logger_accepts.dll"},
                     LoggerCase{"AnsweringZero", L"vq_fake_logger_answers_0.dll"},
-                    LoggerCase{"AnsweringMinusOne", L"vq_fake_logger_answers_minus_1.dll"}),
+                    LoggerCase{"AnsweringMinusOne", L"vq_fake_logger_answers_minus_1.dll"},
+                    // Leaves its argument on the stack: the run still ends with
+                    // its own result, the one it has without any library.
+                    LoggerCase{"CdeclExport", L"vq_fake_logger_cdecl.dll"}),
     [](const testing::TestParamInfo<LoggerCase>& case_info) { return case_info.param.name; });
 
 TEST(ClientLogger, OnlyInTheCurrentDirectoryIsNeverLoaded) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "fake_records.h"
 #include "wine_test_support_win32.h"
@@ -93,6 +94,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClientWithoutUsableServer,
                            return case_info.param.name;
                          });
 
+// Started by a name without a drive (Wine's "\\?\unix\..."; on Windows
+// "\\?\Volume{...}\..." is of the same kind), the client's own name does
+// not say where it lies; resolved from the caller's current directory it would
+// start whatever program lies at the same relative path there.
+TEST(ClientServerStart, ClientStartedByADrivelessNameStartsNoServerFromTheCurrentDirectory) {
+  TempFolder folder;
+  TempFolder current;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  const std::wstring driveless = DrivelessName(folder.Path());
+  if (driveless.empty()) GTEST_SKIP() << "needs Wine's names without a drive";
+  // The client's folder as its own file name gives it (without the prefix),
+  // rebuilt under the current directory with a planted server and logging
+  // library in it.
+  const std::wstring relative = driveless.substr(4);
+  ASSERT_TRUE(CreateFolders(current.Path(), relative));
+  const std::wstring planted = current.Path() + relative;
+  ASSERT_TRUE(CopyFileW((BuildDirectory() + L"vq_fake_server_recording.exe").c_str(),
+                        (planted + kServer).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((BuildDirectory() + L"vq_fake_logger_accepts.dll").c_str(),
+                        (planted + L"vqLogger.dll").c_str(), FALSE));
+
+  StartedProcess client =
+      StartProgram(driveless + kClient, L"/SESSION_ID:" + UniqueSession(L"driveless") + L" /COMMAND:NO_OP",
+                   current.Path());
+  ASSERT_TRUE(client);
+  EXPECT_EQ(kExitFailedToStartApplication, WaitForExit(client, 15000));
+  EXPECT_FALSE(FileExists(planted + kServerStartsFile)) << "the planted server ran";
+  EXPECT_FALSE(FileExists(planted + kLoggerLoadsFile)) << "the planted logging library was loaded";
+  EXPECT_FALSE(FileExists(folder.File(kServerStartsFile)));
+}
+
+// The client's mutexes are created inheritable. Once the client has ended,
+// a mutex still open in the running server would still exist by its name.
+TEST(ClientServerStart, ServerInheritsNoHandleOfTheClientsMutexes) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  const std::wstring session = UpperCaseAscii(UniqueSession(L"inherit"));
+
+  ASSERT_EQ(static_cast<DWORD>(kFakeServerReply),
+            RunClient(folder, L"/SESSION_ID:" + session + L" /COMMAND:NO_OP", folder.Path()));
+  const std::vector<std::string> starts = ReadLines(folder.File(kServerStartsFile));
+  ASSERT_EQ(1u, starts.size());
+  const UniqueHandle server(OpenProcess(SYNCHRONIZE, FALSE, std::stoul(starts[0])));
+  ASSERT_TRUE(server);
+  ASSERT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(server.Get(), 0)) << "the server has ended";
+
+  for (const std::wstring& guard : {session, L"//./pipe/" + session}) {
+    SCOPED_TRACE(std::string(guard.begin(), guard.end()));
+    const UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, guard.c_str()));
+    EXPECT_FALSE(mutex) << "the mutex is still open somewhere";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  }
+}
+
 TEST(ClientServerStart, ReachesAPipeCreatedLate) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
@@ -101,6 +158,17 @@ TEST(ClientServerStart, ReachesAPipeCreatedLate) {
             RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"late") + L" /COMMAND:NO_OP", folder.Path()));
   EXPECT_EQ(1u, ReadLines(folder.File(kServerStartsFile)).size());
   EXPECT_TRUE(FileExists(folder.File(kServerRequestFile)));
+}
+
+// 247 units: with "\\.\pipe\" the 256 that Windows allows for a pipe's name.
+TEST(ClientServerStart, ServesTheLongestSessionValue) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  std::wstring session = UniqueSession(L"longest");
+  session.resize(247, L'L');
+  EXPECT_EQ(static_cast<DWORD>(kFakeServerReply),
+            RunClient(folder, L"/SESSION_ID:" + session + L" /COMMAND:NO_OP", folder.Path()));
 }
 
 // The only slow test: the client gives a started server 20 calls with pauses
@@ -136,7 +204,7 @@ TEST(ClientServerStart, GivesUpOnAServerThatNeverCreatesItsPipe) {
 
 struct RefusedSessionCase {
   const char* name;
-  const wchar_t* arguments;
+  std::wstring arguments;
 };
 
 class ClientWithRefusedSession : public testing::TestWithParam<RefusedSessionCase> {};
@@ -158,7 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedSessionCase{"DotDot", L"/SESSION_ID:.. /COMMAND:NO_OP"},
                     RefusedSessionCase{"Dot", L"/SESSION_ID:. /COMMAND:NO_OP"},
                     RefusedSessionCase{"Backslash", L"/SESSION_ID:a\\b /COMMAND:NO_OP"},
-                    RefusedSessionCase{"Slash", L"/SESSION_ID:a/b /COMMAND:NO_OP"}),
+                    RefusedSessionCase{"Slash", L"/SESSION_ID:a/b /COMMAND:NO_OP"},
+                    // Windows drops trailing dots and blanks from the pipe's name.
+                    RefusedSessionCase{"TrailingDot", L"/SESSION_ID:dot. /COMMAND:NO_OP"},
+                    RefusedSessionCase{"TrailingBlank", L"\"/SESSION_ID:blank \" /COMMAND:NO_OP"},
+                    RefusedSessionCase{"ThreeDots", L"/SESSION_ID:... /COMMAND:NO_OP"},
+                    RefusedSessionCase{"TooLongForAPipeName",
+                                       L"/SESSION_ID:" + std::wstring(248, L'L') + L" /COMMAND:NO_OP"}),
     [](const testing::TestParamInfo<RefusedSessionCase>& case_info) { return case_info.param.name; });
 
 }  // namespace

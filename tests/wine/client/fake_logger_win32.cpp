@@ -1,6 +1,8 @@
 // A test stand-in for vqLogger.dll, built several times: FAKE_LOGGER_RESULT
-// is what its export answers. Every load and every text is recorded beside
-// the DLL (fake_records.h), whatever the answer.
+// is what its export answers, FAKE_LOGGER_CDECL 1 makes the export __cdecl
+// instead of WINAPI (the mistake of a library that leaves WINAPI out). Every
+// load and every text is recorded beside the DLL (fake_records.h), whatever
+// the answer.
 #include <windows.h>
 
 #include <cwchar>
@@ -11,6 +13,15 @@
 
 #ifndef FAKE_LOGGER_RESULT
 #error "FAKE_LOGGER_RESULT selects the answer"
+#endif
+
+#ifndef FAKE_LOGGER_CDECL
+#define FAKE_LOGGER_CDECL 0
+#endif
+#if FAKE_LOGGER_CDECL
+#define FAKE_LOGGER_CONVENTION __cdecl
+#else
+#define FAKE_LOGGER_CONVENTION WINAPI
 #endif
 
 namespace {
@@ -26,7 +37,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) short WINAPI Logger_LogMessage_utf16(const wchar_t* text) {
+extern "C" __declspec(dllexport) short FAKE_LOGGER_CONVENTION Logger_LogMessage_utf16(const wchar_t* text) {
   if (text != nullptr) {
     // The terminating zero goes too: it separates the texts in the record.
     AppendToFile(ModuleDirectory(this_module) + kLoggerTextsFile, text,

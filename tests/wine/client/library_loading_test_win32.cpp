@@ -15,6 +15,7 @@
 namespace {
 
 constexpr wchar_t kTestLibrary[] = L"vq_fake_logger_accepts.dll";
+constexpr char16_t kTestLibrary16[] = u"vq_fake_logger_accepts.dll";
 
 std::wstring FileNameOf(HMODULE module) {
   const std::u16string name = ReadModuleFileName(module);
@@ -76,6 +77,58 @@ TEST(LibraryBesideModule, IsNotLookedForElsewhere) {
 
   const LoadedLibrary found(LoadLibraryBesideModule(anchor.Get(), u"vq_only_in_the_current_directory.dll"));
   EXPECT_EQ(nullptr, found.Get());
+}
+
+// A module known only by a name without a drive (Wine's "unix\..." for one
+// loaded as "\\?\unix\...") has no folder of its own: a library "beside" it
+// would be looked up from the current directory, where one could be planted.
+TEST(LibraryBesideModule, IsNotTakenBesideAModuleWithoutAnAbsoluteFolder) {
+  TempFolder folder;
+  TempFolder current;
+  ASSERT_TRUE(folder.CopyFromBuild(kTestLibrary, L"vq_anchor.dll"));
+  const std::wstring driveless = DrivelessName(folder.Path());
+  if (driveless.empty()) GTEST_SKIP() << "needs Wine's names without a drive";
+  const LoadedLibrary anchor(LoadLibraryW((driveless + L"vq_anchor.dll").c_str()));
+  ASSERT_NE(nullptr, anchor.Get());
+  const std::wstring anchor_name = FileNameOf(anchor.Get());
+  if (anchor_name.size() < 2 || anchor_name[1] == L':') GTEST_SKIP() << "the module's name has a drive";
+  const std::wstring relative = driveless.substr(4);
+  ASSERT_TRUE(CreateFolders(current.Path(), relative));
+  ASSERT_TRUE(CopyFileW((BuildDirectory() + kTestLibrary).c_str(),
+                        (current.Path() + relative + L"vq_wanted.dll").c_str(), FALSE));
+  const CurrentDirectoryScope in_current(current.Path());
+
+  const LoadedLibrary wanted(LoadLibraryBesideModule(anchor.Get(), u"vq_wanted.dll"));
+  EXPECT_EQ(nullptr, wanted.Get());
+  EXPECT_FALSE(FileExists(current.Path() + relative + kLoggerLoadsFile)) << "the planted library was loaded";
+}
+
+// The fallback takes the current directory out of the DLL search while it
+// loads, and then puts back what the process had: the setting is
+// process-wide, and the server started later would inherit it.
+TEST(LibraryWithoutSearchFlags, PutsTheProcessesDllDirectoryBack) {
+  TempFolder chosen;
+  ASSERT_TRUE(SetDllDirectoryW(chosen.Path().c_str()));
+  {
+    const LoadedLibrary loaded(LoadLibraryBesideClientWithoutSearchFlags(kTestLibrary16));
+    EXPECT_NE(nullptr, loaded.Get());
+  }
+  wchar_t now[MAX_PATH + 1] = {};
+  GetDllDirectoryW(MAX_PATH + 1, now);
+  EXPECT_EQ(chosen.Path(), std::wstring(now));
+
+  // With nothing set, the current directory is searched again afterwards, as
+  // by default.
+  ASSERT_TRUE(SetDllDirectoryW(nullptr));
+  TempFolder current;
+  ASSERT_TRUE(current.CopyFromBuild(kTestLibrary, L"vq_only_in_the_current_directory.dll"));
+  const CurrentDirectoryScope in_current(current.Path());
+  {
+    const LoadedLibrary loaded(LoadLibraryBesideClientWithoutSearchFlags(kTestLibrary16));
+    EXPECT_NE(nullptr, loaded.Get());
+  }
+  const LoadedLibrary from_current(LoadLibraryW(L"vq_only_in_the_current_directory.dll"));
+  EXPECT_NE(nullptr, from_current.Get());
 }
 
 TEST(LibraryFromClientFolder, TakesSystemLibrariesButNotTheCurrentDirectorys) {

@@ -26,7 +26,12 @@ void RemoveFolder(const std::wstring& folder) {
     if (search != INVALID_HANDLE_VALUE) {
       do {
         const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") DeleteFileW((folder + name).c_str());
+        if (name == L"." || name == L"..") continue;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          RemoveFolder(folder + name + L"\\");
+        } else {
+          DeleteFileW((folder + name).c_str());
+        }
       } while (FindNextFileW(search, &found));
       FindClose(search);
     }
@@ -77,6 +82,31 @@ std::vector<UniqueHandle> OpenRunningProcessesWhere(DWORD access,
                                                     const std::function<bool(const std::wstring&)>& matches) {
   return OpenRunningProcesses(access,
                               [&](const std::wstring& image) { return matches(NormalisedPath(image)); });
+}
+
+std::wstring DrivelessName(const std::wstring& path) {
+  // Wine's kernel32 has it; the text comes from the process heap.
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  const FARPROC address = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+  if (address == nullptr) return std::wstring();
+  const auto to_unix = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(address));
+  char* unix_name = to_unix(path.c_str());
+  if (unix_name == nullptr) return std::wstring();
+  std::wstring name = L"\\\\?\\unix";
+  for (const char* unit = unix_name; *unit != '\0'; ++unit) {
+    name += *unit == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*unit));
+  }
+  HeapFree(GetProcessHeap(), 0, unix_name);
+  if (!path.empty() && path.back() == L'\\' && name.back() != L'\\') name += L'\\';
+  return name;
+}
+
+bool CreateFolders(const std::wstring& base, const std::wstring& relative) {
+  for (std::size_t end = relative.find(L'\\'); end != std::wstring::npos;
+       end = relative.find(L'\\', end + 1)) {
+    CreateDirectoryW((base + relative.substr(0, end)).c_str(), nullptr);
+  }
+  return GetFileAttributesW((base + relative).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void EndProcessesIn(const std::wstring& folder) {

@@ -20,7 +20,8 @@ std::wstring BuildDirectory();
 std::wstring UniqueSession(const std::wstring& base);
 
 // An empty folder of its own under the temp directory. On destruction every
-// process started from inside it is terminated, then the folder is removed.
+// process started from inside it is terminated, then the folder is removed
+// with everything in it.
 class TempFolder {
  public:
   TempFolder();
@@ -39,6 +40,15 @@ class TempFolder {
  private:
   std::wstring path_;
 };
+
+// Wine's own name for path without a drive letter: "\\?\unix" and the Unix
+// path with backslashes (a folder keeps its trailing backslash). Empty when
+// not run under Wine.
+std::wstring DrivelessName(const std::wstring& path);
+
+// Creates the folders of relative (backslash-separated, with a trailing
+// backslash) under base, which must exist. True when the last one exists.
+bool CreateFolders(const std::wstring& base, const std::wstring& relative);
 
 // Terminates every running process whose executable lies in folder (a path
 // with a trailing backslash, compared without regard to case) and waits for

@@ -122,6 +122,27 @@ TEST(VqKillPid, EndsAtOnceForAnIdentifierThatNamesNoProcess) {
   EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
 }
 
+// Windows, and Wine, ignore the two low bits of an identifier when they open a
+// process: the victim's identifier plus 1 or plus 3 opens the victim itself.
+// Those identifiers name no process, so vqKillPID ends at once, with the
+// default time-out too, and terminates nothing.
+TEST(VqKillPid, LeavesAloneTheProcessOfANeighbouringIdentifier) {
+  Child victim = StartVictim(20000);
+  ASSERT_TRUE(victim.process);
+  ASSERT_EQ(0u, victim.id % 4) << "an identifier Windows would not give";
+  for (const DWORD offset : {1, 3}) {
+    for (const wchar_t* timeout : {L"", L" /KILL_PID_TIMEOUT:-5"}) {
+      const std::wstring options = KillPidOption(victim.id + offset) + timeout;
+      SCOPED_TRACE(std::string(options.begin(), options.end()));
+      Child terminator = StartTerminator(options);
+      ASSERT_TRUE(terminator.process);
+      ASSERT_TRUE(terminator.EndsWithin(5000)) << "it watched a process of another identifier";
+      EXPECT_EQ(kTerminatorExitCode, terminator.ExitCode());
+    }
+  }
+  EXPECT_FALSE(victim.EndsWithin(0)) << "the victim was terminated";
+}
+
 TEST(VqKillPid, EndsAtOnceWithoutAnIdentifierAboveZero) {
   // The victim must survive them all: none of these names it.
   Child victim = StartVictim(20000);
