@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "support/decimal_text.h"
 #include "options/keywords.h"
 #include "options/option_lookup.h"
+#include "support/decimal_text.h"
 #include "terminator/termination_failure_text.h"
 #include "terminator/watch_timeout.h"
 

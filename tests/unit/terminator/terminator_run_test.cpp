@@ -66,244 +66,319 @@ class TerminatorRun : public ::testing::Test {
   OptionStore options_;
 };
 
-TEST_F(TerminatorRun, WaitsOnceForEveryTenSecondsOfTheTimeOutThenTerminates) {
-  const struct {
-    std::vector<std::u16string> timeout_option;
-    std::size_t waits;
-  } kCases[] = {
-      {{}, 180},  // absent: 30 minutes
-      {{u"/KILL_PID_TIMEOUT:"}, 180},
-      {{u"/KILL_PID_TIMEOUT:0"}, 180},
-      {{u"/KILL_PID_TIMEOUT:ten"}, 180},
-      {{u"/kill_pid_timeout:1"}, 6},
-      {{u"/KILL_PID_TIMEOUT:2"}, 12},
-      {{u"/KILL_PID_TIMEOUT:-5"}, 0},  // 0 ms: terminated in the first cycle
-      {{u"/KILL_PID_TIMEOUT:-2147483648"}, 0},
-      {{u"/KILL_PID_TIMEOUT:35791"}, 214746},       // 2147460000 ms
-      {{u"/KILL_PID_TIMEOUT:35792"}, 214749},       // clamped to 2147483647 ms
-      {{u"/KILL_PID_TIMEOUT:2147483647"}, 214749},  // clamped
-      {{u"/KILL_PID_TIMEOUT:99999999999"}, 214749},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.waits);
-    std::vector<std::u16string> options = c.timeout_option;
-    options.insert(options.begin(), u"/KILL_PID:40");
-    SetCommandLine(options);
-    FakeTerminatorPlatform fake;
-    Run(fake);
-    EXPECT_EQ(HeldWatchThatTimesOut(c.waits), fake.calls);
-    EXPECT_TRUE(fake.debug_texts.empty());
-  }
+struct TimeoutCase {
+  const char* name;
+  std::vector<std::u16string> timeout_option;
+  std::size_t waits;
+};
+
+void PrintTo(const TimeoutCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorTimeouts : public TerminatorRun, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(TerminatorTimeouts, WaitsOnceForEveryTenSecondsOfTheTimeOutThenTerminates) {
+  std::vector<std::u16string> options = GetParam().timeout_option;
+  options.insert(options.begin(), u"/KILL_PID:40");
+  SetCommandLine(options);
+  FakeTerminatorPlatform fake;
+  Run(fake);
+  EXPECT_EQ(HeldWatchThatTimesOut(GetParam().waits), fake.calls);
+  EXPECT_TRUE(fake.debug_texts.empty());
 }
 
-TEST_F(TerminatorRun, OpensNothingWithoutAnIdentifierAboveZero) {
-  const std::vector<std::u16string> kCases[] = {
-      {},
-      {u"/KILL_PID:0"},
-      {u"/KILL_PID:-7"},
-      {u"/KILL_PID:12x"},
-      {u"/KILL_PID:"},
-      {u"/KILL_PID"},
-      {u"/KILL_PID:abc", u"/KILL_PID:12"},  // the first occurrence counts
-      {u"/KILL_PID_TIMEOUT:5"},
-  };
-  for (const auto& options : kCases) {
-    SetCommandLine(options);
-    FakeTerminatorPlatform fake;
-    Run(fake);
-    EXPECT_TRUE(fake.calls.empty()) << ::testing::PrintToString(fake.calls);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, TerminatorTimeouts,
+    ::testing::Values(TimeoutCase{"AbsentIsThirtyMinutes", {}, 180},
+                      TimeoutCase{"EmptyIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:"}, 180},
+                      TimeoutCase{"ZeroIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:0"}, 180},
+                      TimeoutCase{"NoNumberIsThirtyMinutes", {u"/KILL_PID_TIMEOUT:ten"}, 180},
+                      TimeoutCase{"OneMinuteLowerCase", {u"/kill_pid_timeout:1"}, 6},
+                      TimeoutCase{"TwoMinutes", {u"/KILL_PID_TIMEOUT:2"}, 12},
+                      // 0 ms: terminated in the first cycle.
+                      TimeoutCase{"NegativeIsNoTime", {u"/KILL_PID_TIMEOUT:-5"}, 0},
+                      TimeoutCase{"MostNegativeIsNoTime", {u"/KILL_PID_TIMEOUT:-2147483648"}, 0},
+                      // 2147460000 ms.
+                      TimeoutCase{"LargestThatFits", {u"/KILL_PID_TIMEOUT:35791"}, 214746},
+                      // Clamped to 2147483647 ms.
+                      TimeoutCase{"FirstThatIsClamped", {u"/KILL_PID_TIMEOUT:35792"}, 214749},
+                      TimeoutCase{"LargestNumberIsClamped", {u"/KILL_PID_TIMEOUT:2147483647"}, 214749},
+                      TimeoutCase{"ElevenNinesAreClamped", {u"/KILL_PID_TIMEOUT:99999999999"}, 214749}),
+    CaseName());
+
+struct NoIdentifierCase {
+  const char* name;
+  std::vector<std::u16string> options;
+};
+
+void PrintTo(const NoIdentifierCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorWithoutIdentifier : public TerminatorRun,
+                                    public ::testing::WithParamInterface<NoIdentifierCase> {};
+
+TEST_P(TerminatorWithoutIdentifier, OpensNothingWithoutAnIdentifierAboveZero) {
+  SetCommandLine(GetParam().options);
+  FakeTerminatorPlatform fake;
+  Run(fake);
+  EXPECT_TRUE(fake.calls.empty()) << ::testing::PrintToString(fake.calls);
 }
 
-TEST_F(TerminatorRun, EndsAtOnceWhenTheProcessCannotBeOpened) {
-  const struct {
-    std::vector<uint32_t> open_errors;
-    Calls calls;
-    std::vector<std::u16string> debug_texts;
-  } kCases[] = {
-      {{87}, {kOpenHeld}, {}},  // the identifier names no process
-      {{6}, {kOpenHeld}, {}},
-      // Not even PROCESS_TERMINATE is granted: a live process goes unwatched.
-      {{5, 5}, {kOpenHeld, kOpenTerminateOnly}, {kRefusedOpenText}},
-      {{5, 87}, {kOpenHeld, kOpenTerminateOnly}, {}},  // gone between the two opens
-  };
-  for (const auto& c : kCases) {
-    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = c.open_errors;
-    Run(fake);
-    EXPECT_EQ(c.calls, fake.calls);
-    EXPECT_EQ(c.debug_texts, fake.debug_texts);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Identifiers, TerminatorWithoutIdentifier,
+    ::testing::Values(NoIdentifierCase{"NoOptions", {}}, NoIdentifierCase{"Zero", {u"/KILL_PID:0"}},
+                      NoIdentifierCase{"Negative", {u"/KILL_PID:-7"}},
+                      NoIdentifierCase{"TrailingLetter", {u"/KILL_PID:12x"}},
+                      NoIdentifierCase{"EmptyValue", {u"/KILL_PID:"}},
+                      NoIdentifierCase{"NoColon", {u"/KILL_PID"}},
+                      // The first occurrence counts.
+                      NoIdentifierCase{"FirstOccurrenceInvalid", {u"/KILL_PID:abc", u"/KILL_PID:12"}},
+                      NoIdentifierCase{"TimeOutAlone", {u"/KILL_PID_TIMEOUT:5"}}),
+    CaseName());
+
+struct OpenFailureCase {
+  const char* name;
+  std::vector<uint32_t> open_errors;
+  Calls calls;
+  std::vector<std::u16string> debug_texts;
+};
+
+void PrintTo(const OpenFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorOpenFailures : public TerminatorRun, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(TerminatorOpenFailures, EndsAtOnceWhenTheProcessCannotBeOpened) {
+  SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = GetParam().open_errors;
+  Run(fake);
+  EXPECT_EQ(GetParam().calls, fake.calls);
+  EXPECT_EQ(GetParam().debug_texts, fake.debug_texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, TerminatorOpenFailures,
+    ::testing::Values(
+        // The identifier names no process.
+        OpenFailureCase{"NoSuchProcess", {87}, {kOpenHeld}, {}},
+        OpenFailureCase{"InvalidHandle", {6}, {kOpenHeld}, {}},
+        // Not even PROCESS_TERMINATE is granted: a live process goes unwatched.
+        OpenFailureCase{"NoRightGranted", {5, 5}, {kOpenHeld, kOpenTerminateOnly}, {kRefusedOpenText}},
+        OpenFailureCase{"GoneBetweenTheOpens", {5, 87}, {kOpenHeld, kOpenTerminateOnly}, {}}),
+    CaseName());
+
+struct OtherProcessCase {
+  const char* name;
+  std::u16string pid_option;
+  std::vector<uint32_t> open_errors;
+  std::vector<uint32_t> handle_process_ids;
+  Calls calls;
+};
+
+void PrintTo(const OtherProcessCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorOtherProcess : public TerminatorRun,
+                               public ::testing::WithParamInterface<OtherProcessCase> {};
 
 // Windows ignores the two low bits of an identifier when it opens a process,
 // so /KILL_PID:41 opens process 40. Whatever handle is not of the identifier
 // asked for is closed again at once, as if no process had that identifier.
-TEST_F(TerminatorRun, LeavesAProcessAloneThatWasOpenedByAnotherIdentifier) {
-  const struct {
-    const char* name;
-    std::u16string pid_option;
-    std::vector<uint32_t> open_errors;
-    std::vector<uint32_t> handle_process_ids;
-    Calls calls;
-  } kCases[] = {
-      {"HeldHandleOfANeighbour", u"/KILL_PID:41", {}, {40}, {"open 41 access 0x101001", "close 41"}},
-      {"HeldHandleOfAnyOther", u"/KILL_PID:40", {}, {48}, {kOpenHeld, kClose}},
-      // Without the right to ask, only a multiple of 4 is sure to be its own process.
-      {"TerminateOnlyHandleOfAnIdentifierWindowsNeverGives",
-       u"/KILL_PID:43",
-       {5},
-       {},
-       {"open 43 access 0x101001", "open 43 access 0x1", "close 43"}},
-      {"ReopenedHandleOfAnother",
-       u"/KILL_PID:40",
-       {5},
-       {0, 44},
-       {kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    SetCommandLine({c.pid_option, u"/KILL_PID_TIMEOUT:1"});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = c.open_errors;
-    fake.handle_process_ids = c.handle_process_ids;
-    Run(fake);
-    EXPECT_EQ(c.calls, fake.calls);
-    EXPECT_TRUE(fake.debug_texts.empty());
-  }
+TEST_P(TerminatorOtherProcess, LeavesAProcessAloneThatWasOpenedByAnotherIdentifier) {
+  SetCommandLine({GetParam().pid_option, u"/KILL_PID_TIMEOUT:1"});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = GetParam().open_errors;
+  fake.handle_process_ids = GetParam().handle_process_ids;
+  Run(fake);
+  EXPECT_EQ(GetParam().calls, fake.calls);
+  EXPECT_TRUE(fake.debug_texts.empty());
 }
 
-TEST_F(TerminatorRun, EndsWithoutTerminatingWhenTheProcessEnds) {
-  const struct {
-    std::u16string timeout_option;
-    std::size_t timed_out_waits;     // before the wait or look that sees the end
-    bool ends_before_the_last_look;  // the time-out has run out, the termination is still to come
-  } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:30", 2, false},
-      {u"/KILL_PID_TIMEOUT:30", 0, false},
-      {u"/KILL_PID_TIMEOUT:1", 5, false},  // the last wait before the time-out runs out
-      // Windows would refuse to terminate it, and the refusal would be reported
-      // for a process that simply ended at the last moment.
-      {u"/KILL_PID_TIMEOUT:1", 6, true},
-      {u"/KILL_PID_TIMEOUT:-5", 0, true},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.timed_out_waits);
-    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
-    FakeTerminatorPlatform fake;
-    fake.wait_outcomes.assign(c.timed_out_waits, ProcessWaitOutcome::kTimedOut);
-    fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
-    fake.terminate_error = 5;
-    Run(fake);
-    Calls expected{kOpenHeld};
-    expected.insert(expected.end(), c.timed_out_waits, kWait);
-    expected.push_back(c.ends_before_the_last_look ? kLookBeforeTerminating : kWait);
-    expected.push_back(kClose);
-    EXPECT_EQ(expected, fake.calls);
-    EXPECT_TRUE(fake.debug_texts.empty());
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Identifiers, TerminatorOtherProcess,
+    ::testing::Values(
+        OtherProcessCase{
+            "HeldHandleOfANeighbour", u"/KILL_PID:41", {}, {40}, {"open 41 access 0x101001", "close 41"}},
+        OtherProcessCase{"HeldHandleOfAnyOther", u"/KILL_PID:40", {}, {48}, {kOpenHeld, kClose}},
+        // Without the right to ask, only a multiple of 4 is sure to be its own process.
+        OtherProcessCase{"TerminateOnlyHandleOfAnIdentifierWindowsNeverGives",
+                         u"/KILL_PID:43",
+                         {5},
+                         {},
+                         {"open 43 access 0x101001", "open 43 access 0x1", "close 43"}},
+        OtherProcessCase{"ReopenedHandleOfAnother",
+                         u"/KILL_PID:40",
+                         {5},
+                         {0, 44},
+                         {kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose}}),
+    CaseName());
+
+struct EndingCase {
+  const char* name;
+  std::u16string timeout_option;
+  std::size_t timed_out_waits;     // before the wait or look that sees the end
+  bool ends_before_the_last_look;  // the time-out has run out, the termination is still to come
+};
+
+void PrintTo(const EndingCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorEndingProcess : public TerminatorRun, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(TerminatorEndingProcess, EndsWithoutTerminatingWhenTheProcessEnds) {
+  SetCommandLine({u"/KILL_PID:40", GetParam().timeout_option});
+  FakeTerminatorPlatform fake;
+  fake.wait_outcomes.assign(GetParam().timed_out_waits, ProcessWaitOutcome::kTimedOut);
+  fake.wait_outcomes.push_back(ProcessWaitOutcome::kEnded);
+  fake.terminate_error = 5;
+  Run(fake);
+  Calls expected{kOpenHeld};
+  expected.insert(expected.end(), GetParam().timed_out_waits, kWait);
+  expected.push_back(GetParam().ends_before_the_last_look ? kLookBeforeTerminating : kWait);
+  expected.push_back(kClose);
+  EXPECT_EQ(expected, fake.calls);
+  EXPECT_TRUE(fake.debug_texts.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminatorEndingProcess,
+    ::testing::Values(EndingCase{"DuringTheThirdWait", u"/KILL_PID_TIMEOUT:30", 2, false},
+                      EndingCase{"DuringTheFirstWait", u"/KILL_PID_TIMEOUT:30", 0, false},
+                      // The last wait before the time-out runs out.
+                      EndingCase{"DuringTheLastWait", u"/KILL_PID_TIMEOUT:1", 5, false},
+                      // Windows would refuse to terminate it, and the refusal would be reported
+                      // for a process that simply ended at the last moment.
+                      EndingCase{"AtTheLookAfterTheTimeOut", u"/KILL_PID_TIMEOUT:1", 6, true},
+                      EndingCase{"AtTheOnlyLookOfANegativeTimeOut", u"/KILL_PID_TIMEOUT:-5", 0, true}),
+    CaseName());
+
+struct RefusedWaitCase {
+  const char* name;
+  std::vector<uint32_t> open_errors;
+  std::size_t reopenings;
+  Calls last_calls;
+};
+
+void PrintTo(const RefusedWaitCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorRefusedWait : public TerminatorRun, public ::testing::WithParamInterface<RefusedWaitCase> {};
 
 // A handle that cannot be waited on would turn every cycle into a sleep while
 // the process's end went unnoticed; the reopening cycle sees it at the next open.
-TEST_F(TerminatorRun, ARefusedWaitHandsTheRestOfTheWatchToTheReopeningCycle) {
-  const struct {
-    const char* name;
-    std::vector<uint32_t> open_errors;
-    std::size_t reopenings;
-    Calls last_calls;
-  } kCases[] = {
-      {"TerminatedWhenTheTimeOutRunsOut", {}, 5, {kLookBeforeTerminating, kTerminate, kClose}},
-      {"EndsWhenTheProcessIsGone", {0, 87}, 1, {}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:1"});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = c.open_errors;
-    fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed};
-    Run(fake);
-    Calls expected{kOpenHeld, kWait, kWait};
-    AppendReopenings(expected, c.reopenings);
-    expected.insert(expected.end(), c.last_calls.begin(), c.last_calls.end());
-    EXPECT_EQ(expected, fake.calls);
-  }
+TEST_P(TerminatorRefusedWait, HandsTheRestOfTheWatchToTheReopeningCycle) {
+  SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:1"});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = GetParam().open_errors;
+  fake.wait_outcomes = {ProcessWaitOutcome::kTimedOut, ProcessWaitOutcome::kFailed};
+  Run(fake);
+  Calls expected{kOpenHeld, kWait, kWait};
+  AppendReopenings(expected, GetParam().reopenings);
+  expected.insert(expected.end(), GetParam().last_calls.begin(), GetParam().last_calls.end());
+  EXPECT_EQ(expected, fake.calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, TerminatorRefusedWait,
+                         ::testing::Values(RefusedWaitCase{"TerminatedWhenTheTimeOutRunsOut",
+                                                           {},
+                                                           5,
+                                                           {kLookBeforeTerminating, kTerminate, kClose}},
+                                           RefusedWaitCase{"EndsWhenTheProcessIsGone", {0, 87}, 1, {}}),
+                         CaseName());
 
 // Shuts off every text allocation, so that the system's message cannot be had.
 bool NoMemory(std::size_t) { return true; }
 
-TEST_F(TerminatorRun, ReportsAFailedTerminationOnceOnTheDebugChannel) {
-  const struct {
-    uint32_t error;
-    bool out_of_memory;
-    std::u16string text;
-  } kCases[] = {
-      {5, false, u"terminaing process 40 failed:\nError code (5):  - Access denied. (5)- "},
-      {0xC0000022, false,  // no system message; the code prints as signed 32-bit
-       u"terminaing process 40 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
-      {5, true, u"terminaing process 40 failed:\nError code (5):  - - "},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.error);
-    SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
-    FakeTerminatorPlatform fake;
-    fake.terminate_error = c.error;
-    fake.messages[5] = u"\r\nAccess denied.\r\n";
-    SetAllocationFailurePredicate(c.out_of_memory ? &NoMemory : nullptr);
-    Run(fake);
-    SetAllocationFailurePredicate(nullptr);
-    EXPECT_EQ((Calls{kOpenHeld, kLookBeforeTerminating, kTerminate, kClose}),
-              fake.calls);  // one attempt, no retry
-    EXPECT_EQ(std::vector<std::u16string>{c.text}, fake.debug_texts);
-  }
+struct FailedTerminationCase {
+  const char* name;
+  uint32_t error;
+  bool out_of_memory;
+  std::u16string text;
+};
+
+void PrintTo(const FailedTerminationCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorFailedTermination : public TerminatorRun,
+                                    public ::testing::WithParamInterface<FailedTerminationCase> {};
+
+TEST_P(TerminatorFailedTermination, IsReportedOnceOnTheDebugChannel) {
+  SetCommandLine({u"/KILL_PID:40", u"/KILL_PID_TIMEOUT:-5"});
+  FakeTerminatorPlatform fake;
+  fake.terminate_error = GetParam().error;
+  fake.messages[5] = u"\r\nAccess denied.\r\n";
+  SetAllocationFailurePredicate(GetParam().out_of_memory ? &NoMemory : nullptr);
+  Run(fake);
+  SetAllocationFailurePredicate(nullptr);
+  EXPECT_EQ((Calls{kOpenHeld, kLookBeforeTerminating, kTerminate, kClose}),
+            fake.calls);  // one attempt, no retry
+  EXPECT_EQ(std::vector<std::u16string>{GetParam().text}, fake.debug_texts);
 }
 
-TEST_F(TerminatorRun, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) {
-  const struct {
-    uint32_t last_open_error;
-    std::vector<std::u16string> debug_texts;
-  } kCases[] = {
-      {87, {}},
-      // Still there, but no longer to be opened.
-      {5, {kRefusedOpenText}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.last_open_error);
-    SetCommandLine({u"/KILL_PID:40"});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = {5, 0, 0, 0, c.last_open_error};
-    Run(fake);
-    EXPECT_EQ((Calls{kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose, kSleep,
-                     kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly}),
-              fake.calls);
-    EXPECT_EQ(c.debug_texts, fake.debug_texts);
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TerminatorFailedTermination,
+    ::testing::Values(
+        FailedTerminationCase{"AccessDenied", 5, false,
+                              u"terminaing process 40 failed:\nError code (5):  - Access denied. (5)- "},
+        // No system message; the code prints as signed 32-bit.
+        FailedTerminationCase{
+            "CodeWithoutMessage", 0xC0000022, false,
+            u"terminaing process 40 failed:\nError code (-1073741790):  - LastError (-1073741790)- "},
+        FailedTerminationCase{"NoMemoryForTheMessage", 5, true,
+                              u"terminaing process 40 failed:\nError code (5):  - - "}),
+    CaseName());
+
+struct FailedReopeningCase {
+  const char* name;
+  uint32_t last_open_error;
+  std::vector<std::u16string> debug_texts;
+};
+
+void PrintTo(const FailedReopeningCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorFailedReopening : public TerminatorRun,
+                                  public ::testing::WithParamInterface<FailedReopeningCase> {};
+
+TEST_P(TerminatorFailedReopening, WithoutSynchronizeReopensEachCycleAndEndsWhenAnOpenFails) {
+  SetCommandLine({u"/KILL_PID:40"});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = {5, 0, 0, 0, GetParam().last_open_error};
+  Run(fake);
+  EXPECT_EQ((Calls{kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose, kSleep,
+                   kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly}),
+            fake.calls);
+  EXPECT_EQ(GetParam().debug_texts, fake.debug_texts);
 }
 
-TEST_F(TerminatorRun, WithoutSynchronizeTerminatesAfterTheTimeOut) {
-  const struct {
-    std::u16string timeout_option;
-    std::size_t sleeps;
-  } kCases[] = {
-      {u"/KILL_PID_TIMEOUT:1", 6},
-      {u"/KILL_PID_TIMEOUT:-5", 0},
-      {u"/KILL_PID_TIMEOUT:0", 180},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.sleeps);
-    SetCommandLine({u"/KILL_PID:40", c.timeout_option});
-    FakeTerminatorPlatform fake;
-    fake.open_errors = {5};
-    Run(fake);
-    Calls expected{kOpenHeld, kOpenTerminateOnly};
-    AppendReopenings(expected, c.sleeps);
-    // The look before terminating cannot be made on this handle: it is tried and the attempt follows.
-    expected.insert(expected.end(), {kLookBeforeTerminating, kTerminate, kClose});
-    EXPECT_EQ(expected, fake.calls);
-    EXPECT_EQ(0u, fake.Count(kWait));
-  }
+INSTANTIATE_TEST_SUITE_P(Reopenings, TerminatorFailedReopening,
+                         ::testing::Values(FailedReopeningCase{"GoneAtTheFifthOpen", 87, {}},
+                                           // Still there, but no longer to be opened.
+                                           FailedReopeningCase{
+                                               "RefusedAtTheFifthOpen", 5, {kRefusedOpenText}}),
+                         CaseName());
+
+struct ReopeningCase {
+  const char* name;
+  std::u16string timeout_option;
+  std::size_t sleeps;
+};
+
+void PrintTo(const ReopeningCase& row, std::ostream* os) { *os << row.name; }
+
+class TerminatorWithoutSynchronize : public TerminatorRun,
+                                     public ::testing::WithParamInterface<ReopeningCase> {};
+
+TEST_P(TerminatorWithoutSynchronize, TerminatesAfterTheTimeOut) {
+  SetCommandLine({u"/KILL_PID:40", GetParam().timeout_option});
+  FakeTerminatorPlatform fake;
+  fake.open_errors = {5};
+  Run(fake);
+  Calls expected{kOpenHeld, kOpenTerminateOnly};
+  AppendReopenings(expected, GetParam().sleeps);
+  // The look before terminating cannot be made on this handle: it is tried and the attempt follows.
+  expected.insert(expected.end(), {kLookBeforeTerminating, kTerminate, kClose});
+  EXPECT_EQ(expected, fake.calls);
+  EXPECT_EQ(0u, fake.Count(kWait));
 }
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, TerminatorWithoutSynchronize,
+                         ::testing::Values(ReopeningCase{"OneMinute", u"/KILL_PID_TIMEOUT:1", 6},
+                                           ReopeningCase{"NegativeIsNoTime", u"/KILL_PID_TIMEOUT:-5", 0},
+                                           ReopeningCase{"ZeroIsThirtyMinutes", u"/KILL_PID_TIMEOUT:0", 180}),
+                         CaseName());
 
 }  // namespace
