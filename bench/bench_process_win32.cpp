@@ -30,11 +30,18 @@ std::wstring Comparable(std::wstring path) {
   return path;
 }
 
-uint64_t PeakWorkingSet(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS counters{};
+// Keeps the largest peak working set and private bytes (the commit charge,
+// whose peak the system keeps as PeakPagefileUsage) read so far.
+void ReadMemoryPeaks(HANDLE process, TimedRun& run) {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof(counters);
-  if (!GetProcessMemoryInfo(process, &counters, sizeof(counters))) return 0;
-  return counters.PeakWorkingSetSize;
+  if (!GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                            sizeof(counters))) {
+    return;
+  }
+  run.peak_working_set = std::max<uint64_t>(run.peak_working_set, counters.PeakWorkingSetSize);
+  run.peak_private_bytes = std::max<uint64_t>(
+      run.peak_private_bytes, std::max<uint64_t>(counters.PeakPagefileUsage, counters.PrivateUsage));
 }
 
 // The processes whose executable lies in folder, opened for waiting and ending.
@@ -142,12 +149,12 @@ TimedRun FinishSampled(Child& child, DWORD timeout_ms) {
   const ULONGLONG start = GetTickCount64();
   DWORD wait_result = WAIT_TIMEOUT;
   for (;;) {
-    run.peak_working_set = std::max(run.peak_working_set, PeakWorkingSet(child.info.process.Get()));
+    ReadMemoryPeaks(child.info.process.Get(), run);
     wait_result = WaitForSingleObject(child.info.process.Get(), kSampleEveryMs);
     if (wait_result != WAIT_TIMEOUT || GetTickCount64() - start >= timeout_ms) break;
   }
   // Whatever the system still keeps once the process has ended.
-  run.peak_working_set = std::max(run.peak_working_set, PeakWorkingSet(child.info.process.Get()));
+  ReadMemoryPeaks(child.info.process.Get(), run);
   return Ended(child, run, wait_result);
 }
 

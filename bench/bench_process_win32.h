@@ -49,10 +49,11 @@ Child StartChild(const std::wstring& application, const std::wstring& arguments,
                  const std::wstring& directory = std::wstring());
 
 struct TimedRun {
-  bool ended = false;             // false: not started, or terminated after the time-out
-  DWORD exit_code = 0;            // the whole 32-bit code when ended
-  double elapsed_ms = 0;          // from just before CreateProcessW to the wait's return
-  uint64_t peak_working_set = 0;  // bytes; 0 unless sampled
+  bool ended = false;               // false: not started, or terminated after the time-out
+  DWORD exit_code = 0;              // the whole 32-bit code when ended
+  double elapsed_ms = 0;            // from just before CreateProcessW to the wait's return
+  uint64_t peak_working_set = 0;    // bytes; 0 unless sampled
+  uint64_t peak_private_bytes = 0;  // bytes of private commit; 0 unless sampled
 };
 
 // Waits up to timeout_ms for child and times it from its creation; a child
@@ -63,9 +64,9 @@ TimedRun FinishTimed(Child& child, DWORD timeout_ms);
 TimedRun RunTimed(const std::wstring& application, const std::wstring& arguments, DWORD timeout_ms,
                   const std::wstring& directory = std::wstring());
 
-// Waits for child as FinishTimed does, reading its peak working set about
-// every millisecond while it runs (the counters of an ended process are gone
-// under Wine); the largest reading is kept.
+// Waits for child as FinishTimed does, reading its peak working set and
+// private bytes about every millisecond while it runs (the counters of an
+// ended process are gone under Wine); the largest readings are kept.
 TimedRun FinishSampled(Child& child, DWORD timeout_ms);
 
 // Every running process whose executable lies in folder (a path with a

@@ -19,10 +19,21 @@ RunSummary Summarize(std::vector<double> samples) {
   const std::size_t n = samples.size();
   summary.runs = n;
   summary.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  summary.p10 = NearestRank(samples, 10);
+  summary.p25 = NearestRank(samples, 25);
+  summary.p75 = NearestRank(samples, 75);
   summary.p90 = NearestRank(samples, 90);
   summary.min = samples.front();
   summary.max = samples.back();
   return summary;
+}
+
+std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] > 0 && b[i] > 0) ratios.push_back(a[i] / b[i]);
+  }
+  return ratios;
 }
 
 std::vector<uint32_t> ServerStartPauses() {

@@ -12,6 +12,9 @@
 struct RunSummary {
   std::size_t runs = 0;
   double median = 0;
+  double p10 = 0;  // nearest rank, as p90
+  double p25 = 0;
+  double p75 = 0;
   double p90 = 0;  // nearest rank: the smallest value that at least 90 % of the runs do not exceed
   double min = 0;
   double max = 0;
@@ -19,6 +22,10 @@ struct RunSummary {
 
 // The figures of samples (any order). All zero for no samples.
 RunSummary Summarize(std::vector<double> samples);
+
+// a[i] / b[i] for every i at which both are above 0 (a run that failed is
+// kept as 0 or below, so that the pairs stay aligned).
+std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<double>& b);
 
 // The value at percent (0 < percent <= 100) by nearest rank of samples sorted
 // ascending. 0 for no samples.

@@ -45,6 +45,18 @@ TEST(Summarize, KeepsTheExtremes) {
   EXPECT_DOUBLE_EQ(8, summary.max);
 }
 
+TEST(Summarize, GivesTheQuartilesAndTenthPercentileByNearestRank) {
+  const RunSummary summary = Summarize(OneTo(20));
+  EXPECT_DOUBLE_EQ(2, summary.p10);
+  EXPECT_DOUBLE_EQ(5, summary.p25);
+  EXPECT_DOUBLE_EQ(15, summary.p75);
+}
+
+TEST(PairRatios, DividesAlignedRunsAndSkipsPairsWithAFailedRun) {
+  EXPECT_EQ((std::vector<double>{2, 0.5}), PairRatios({4, -1, 1, 9}, {2, 3, 2, 0}));
+  EXPECT_EQ((std::vector<double>{1.5}), PairRatios({3, 5}, {2}));
+}
+
 TEST(Summarize, NoSamplesGiveZeros) {
   const RunSummary summary = Summarize({});
   EXPECT_EQ(0u, summary.runs);

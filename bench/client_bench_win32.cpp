@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
+#include "bench/phase_points.h"
 #include "bench/pipe_message_win32.h"
 
 namespace {
@@ -49,30 +52,124 @@ class WarmServer {
 struct Contender {
   const char* label;
   std::wstring program;
-  std::vector<double> times;
+  bool stamped = false;            // the benchmark build of the client, which leaves its phase stamps
+  std::vector<double> times = {};  // one per timed round; 0 for a run that failed
   int failed = 0;
 };
 
-// One timed run; only a run that got the NO_OP reply (exit code 0) counts.
-void RunOnce(Contender& contender, bool keep) {
-  Sleep(kSettleMs);
-  const TimedRun run = RunTimed(contender.program, kClientArguments, kRunTimeoutMs);
-  if (!keep) return;
-  if (run.ended && run.exit_code == 0) {
-    contender.times.push_back(run.elapsed_ms);
-  } else {
-    ++contender.failed;
+// The phases between the driver's creation of the process, the stamps of the
+// benchmark build of the client (bench/phase_points.h) and the driver's wait
+// returning: one phase after each of them but the last.
+constexpr const char* kPhaseLabels[] = {
+    "process creation, image load, run-time start-up",
+    "process-wide objects before the logger",
+    "loading vqLogger.dll (required)",
+    "logger loaded to wWinMain",
+    "command line read",
+    "session value and pipe name",
+    "CreateMutexW of the run guard (required)",
+    "run guard's wait (required)",
+    "pipe name again, request text (required)",
+    "message buffers' pages obtained",
+    "request text copied into its buffer",
+    "the pipe call (required)",
+    "reply read",
+    "message buffers' pages given back",
+    "request text and pipe name freed",
+    "ReleaseMutex of the run guard (required)",
+    "lock's end to the guard's close",
+    "CloseHandle of the run guard (required)",
+    "diagnostic, wWinMain returns",
+    "wWinMain returned to the logger's destruction",
+    "freeing vqLogger.dll (required)",
+    "process-wide objects after the logger",
+    "stamps written, run-time exit, process end",
+};
+static_assert(std::size(kPhaseLabels) == kPhasePointCount + 1, "one phase after each reading but the last");
+
+// Each phase's durations in microseconds, one per stamped run that passed
+// every point.
+using PhaseSamples = std::vector<std::vector<double>>;
+
+// The stamps the benchmark build of the client left beside itself, as phase
+// durations from created_ms to ended_ms; false when they are missing or
+// incomplete. The file is removed either way.
+bool ReadPhases(const std::wstring& folder, double created_ms, double ended_ms, PhaseSamples& phases) {
+  const std::wstring file = folder + kPhaseStampsFileName;
+  const std::string text = ReadFileBytes(file);
+  DeleteFileW(file.c_str());
+  std::vector<double> points = {created_ms};
+  const char* cursor = text.c_str();
+  for (std::size_t i = 0; i < kPhasePointCount; ++i) {
+    char* end = nullptr;
+    const long long counter = std::strtoll(cursor, &end, 10);
+    if (end == cursor || counter <= 0) return false;
+    points.push_back(CounterToMs(counter));
+    cursor = end;
   }
+  points.push_back(ended_ms);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (points[i] < points[i - 1]) return false;
+  }
+  phases.resize(points.size() - 1);
+  for (std::size_t i = 1; i < points.size(); ++i) phases[i - 1].push_back((points[i] - points[i - 1]) * 1000);
+  return true;
 }
 
-uint64_t LargestPeak(const std::wstring& program, int runs) {
-  uint64_t peak = 0;
+// One timed run; only a run that got the NO_OP reply (exit code 0), and for
+// the stamped build left all its stamps, counts.
+void RunOnce(Contender& contender, bool keep, PhaseSamples& phases) {
+  Sleep(kSettleMs);
+  Child child = StartChild(contender.program, kClientArguments);
+  const double created_ms = child.created_ms;
+  const TimedRun run = FinishTimed(child, kRunTimeoutMs);
+  const std::wstring folder = contender.program.substr(0, contender.program.find_last_of(L'\\') + 1);
+  bool valid = run.ended && run.exit_code == 0;
+  if (contender.stamped) {
+    PhaseSamples ignored;
+    valid = ReadPhases(folder, created_ms, created_ms + run.elapsed_ms, keep ? phases : ignored) && valid;
+  }
+  if (!keep) return;
+  contender.times.push_back(valid ? run.elapsed_ms : 0);
+  if (!valid) ++contender.failed;
+}
+
+TimedRun LargestPeaks(const std::wstring& program, int runs) {
+  TimedRun peaks;
   for (int i = 0; i < runs; ++i) {
     Sleep(kSettleMs);
     Child child = StartChild(program, kClientArguments);
-    peak = std::max(peak, FinishSampled(child, kRunTimeoutMs).peak_working_set);
+    const TimedRun run = FinishSampled(child, kRunTimeoutMs);
+    peaks.peak_working_set = std::max(peaks.peak_working_set, run.peak_working_set);
+    peaks.peak_private_bytes = std::max(peaks.peak_private_bytes, run.peak_private_bytes);
   }
-  return peak;
+  return peaks;
+}
+
+std::vector<double> Successful(const std::vector<double>& times) {
+  std::vector<double> kept;
+  for (const double time : times) {
+    if (time > 0) kept.push_back(time);
+  }
+  return kept;
+}
+
+void PrintRatio(const char* label, const std::vector<double>& ratios) {
+  const RunSummary r = Summarize(ratios);
+  std::printf("%-44s %6u %8.3f %8.3f %8.3f %8.3f %8.3f\n", label, static_cast<unsigned>(r.runs), r.median,
+              r.p25, r.p75, r.p10, r.p90);
+}
+
+void PrintPhases(const PhaseSamples& phases, int stamped_runs) {
+  std::printf(
+      "\nphases of the benchmark build of vqPipeClient (stamps at fixed points; vqLogger.dll beside it),\n"
+      "%zu of %d runs with every stamp; microseconds\n",
+      phases.empty() ? std::size_t{0} : phases[0].size(), stamped_runs);
+  std::printf("%-50s %10s %10s %10s\n", "phase", "median us", "p10 us", "p90 us");
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    const RunSummary phase = Summarize(phases[i]);
+    std::printf("%-50s %10.1f %10.1f %10.1f\n", kPhaseLabels[i], phase.median, phase.p10, phase.p90);
+  }
 }
 
 RunSummary TimeDirectCalls(int calls) {
@@ -92,6 +189,7 @@ bool PrepareFolders(const std::wstring& with_logger, const std::wstring& without
          CopyProgram(L"vqLogger.dll", with_logger, L"vqLogger.dll") &&
          CopyProgram(L"vqPipeServer.exe", with_logger, L"vqPipeServer.exe") &&
          CopyProgram(L"vq_bench_minimal_client.exe", with_logger, L"vq_bench_minimal_client.exe") &&
+         CopyProgram(L"vq_bench_stamped_client.exe", with_logger, L"vq_bench_stamped_client.exe") &&
          CopyProgram(L"vqPipeClient.exe", without_logger, L"vqPipeClient.exe");
 }
 
@@ -114,42 +212,56 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
     if (server.Start(with_logger)) {
       ran = true;
       std::vector<Contender> contenders = {
-          {"vqPipeClient.exe (vqLogger.dll beside it)", with_logger + L"vqPipeClient.exe", {}},
-          {"minimal client (one CallNamedPipeW)", with_logger + L"vq_bench_minimal_client.exe", {}},
-          {"vqPipeClient.exe (no vqLogger.dll)", without_logger + L"vqPipeClient.exe", {}},
+          {"vqPipeClient.exe (vqLogger.dll beside it)", with_logger + L"vqPipeClient.exe"},
+          {"minimal client (one CallNamedPipeW)", with_logger + L"vq_bench_minimal_client.exe"},
+          {"vqPipeClient.exe (no vqLogger.dll)", without_logger + L"vqPipeClient.exe"},
+          {"benchmark build with phase stamps", with_logger + L"vq_bench_stamped_client.exe", true},
       };
+      PhaseSamples phases;
       for (int i = 0; i < settings.warm_up_runs; ++i) {
-        for (Contender& contender : contenders) RunOnce(contender, false);
+        for (Contender& contender : contenders) RunOnce(contender, false, phases);
       }
       // Each round runs every program once, in turn forwards and backwards, so
-      // that no program always follows the same one.
+      // that no program always follows the same one; the client and the
+      // minimal client always run next to each other, as one pair.
       for (int i = 0; i < settings.client_runs; ++i) {
         if (i % 2 == 0) {
-          for (Contender& contender : contenders) RunOnce(contender, true);
+          for (Contender& contender : contenders) RunOnce(contender, true, phases);
         } else {
-          for (auto it = contenders.rbegin(); it != contenders.rend(); ++it) RunOnce(*it, true);
+          for (auto it = contenders.rbegin(); it != contenders.rend(); ++it) RunOnce(*it, true, phases);
         }
       }
       const RunSummary calls = TimeDirectCalls(settings.client_runs);
-      figures.client_peak_bytes = LargestPeak(contenders[0].program, settings.memory_runs);
-      figures.minimal_client_peak_bytes = LargestPeak(contenders[1].program, settings.memory_runs);
+      const TimedRun client_peaks = LargestPeaks(contenders[0].program, settings.memory_runs);
+      const TimedRun minimal_peaks = LargestPeaks(contenders[1].program, settings.memory_runs);
+      figures.client_peak_bytes = client_peaks.peak_working_set;
+      figures.client_private_bytes = client_peaks.peak_private_bytes;
+      figures.minimal_client_peak_bytes = minimal_peaks.peak_working_set;
+      figures.minimal_client_private_bytes = minimal_peaks.peak_private_bytes;
 
       std::printf(
-          "%d interleaved runs of each, after %d untimed ones, each %lu ms after the one before;\n"
+          "%d interleaved rounds of each program, after %d untimed ones, each run %lu ms after the one "
+          "before;\n"
           "timed from CreateProcessW to the process's end\n",
           settings.client_runs, settings.warm_up_runs, kSettleMs);
       PrintSummaryColumns("program");
       std::vector<RunSummary> summaries;
       for (const Contender& contender : contenders) {
-        summaries.push_back(Summarize(contender.times));
+        summaries.push_back(Summarize(Successful(contender.times)));
         PrintSummaryRow(contender.label, summaries.back(), contender.failed);
       }
       PrintSummaryRow("one pipe call from the driver (same message)", calls,
                       settings.client_runs - static_cast<int>(calls.runs));
-      std::printf("ratio vqPipeClient / minimal client: median %.3f, p90 %.3f (goal: 1.05 or below)\n",
-                  Ratio(summaries[0].median, summaries[1].median), Ratio(summaries[0].p90, summaries[1].p90));
-      std::printf("ratio without vqLogger.dll:          median %.3f, p90 %.3f\n",
-                  Ratio(summaries[2].median, summaries[1].median), Ratio(summaries[2].p90, summaries[1].p90));
+      std::printf(
+          "\nratio to the minimal client of the same round (goal: median 1.03 or below with vqLogger.dll)\n");
+      std::printf("%-44s %6s %8s %8s %8s %8s %8s\n", "pairs", "pairs", "median", "p25", "p75", "p10", "p90");
+      PrintRatio("vqPipeClient.exe, vqLogger.dll beside it",
+                 PairRatios(contenders[0].times, contenders[1].times));
+      PrintRatio("vqPipeClient.exe, no vqLogger.dll", PairRatios(contenders[2].times, contenders[1].times));
+      std::printf("ratio of the medians: %.3f with vqLogger.dll, %.3f without\n",
+                  Ratio(summaries[0].median, summaries[1].median),
+                  Ratio(summaries[2].median, summaries[1].median));
+      PrintPhases(phases, settings.client_runs);
       figures.warm_call_median_ms = calls.runs > 0 ? calls.median : -1;
       figures.warm_client_median_ms = summaries[0].runs > 0 ? summaries[0].median : -1;
     } else {

@@ -132,11 +132,14 @@ void BM_BuildRequestText(benchmark::State& state) {
 BENCHMARK(BM_BuildRequestText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The two zeroed buffers of 67062 units with the text copied in: the typical
-// NO_OP request, and the longest text the message takes.
+// NO_OP request, and the longest text the message takes. Natively the pages
+// are zero-filled heap blocks (TextBlockPages); the Windows client takes them
+// zeroed from the system and writes only the text.
 void BM_PrepareMessage(benchmark::State& state) {
   const std::u16string text = state.range(0) == 0 ? std::u16string(u"\"/COMMAND:NO_OP\"")
                                                   : std::u16string(kMaxRequestTextUnits, u'A');
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   for (auto _ : state) {
     benchmark::DoNotOptimize(buffers.Prepare(text));
     benchmark::DoNotOptimize(buffers.Request());
@@ -150,7 +153,8 @@ BENCHMARK(BM_PrepareMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_WholeRequestFromCommandLine(benchmark::State& state) {
   const std::u16string& text = CommandLine(state.range(0));
   OptionStore store;
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   for (auto _ : state) {
     SplitCommandLine(store, text);
     TextBlock pipe_name = BuildPipeName(store);
@@ -166,7 +170,8 @@ BENCHMARK(BM_WholeRequestFromCommandLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 void BM_WholeRequestShortCommandLine(benchmark::State& state) {
   const std::u16string text = u"\"C:\\Tools\\vqPipeClient.exe\" /SESSION_ID:BENCH /COMMAND:NO_OP";
   OptionStore store;
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   for (auto _ : state) {
     SplitCommandLine(store, text);
     TextBlock pipe_name = BuildPipeName(store);

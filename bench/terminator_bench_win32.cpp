@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct WatchRun {
   double by_clock_ms = 0;
   double by_exit_times_ms = -1;
   uint64_t peak_working_set = 0;
+  uint64_t peak_private_bytes = 0;
 };
 
 // One victim, one terminator watching it with a time-out of a minute; the
@@ -75,6 +77,7 @@ WatchRun WatchOnce(const std::wstring& directory, bool sample) {
     if (result.by_exit_times_ms < 0) result.valid = false;
   }
   result.peak_working_set = terminator_run.peak_working_set;
+  result.peak_private_bytes = terminator_run.peak_private_bytes;
   return result;
 }
 
@@ -97,9 +100,9 @@ bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
   }
   for (int i = 0; i < settings.memory_runs; ++i) {
     const WatchRun run = WatchOnce(directory, true);
-    if (run.valid && run.peak_working_set > figures.terminator_peak_bytes) {
-      figures.terminator_peak_bytes = run.peak_working_set;
-    }
+    if (!run.valid) continue;
+    figures.terminator_peak_bytes = std::max(figures.terminator_peak_bytes, run.peak_working_set);
+    figures.terminator_private_bytes = std::max(figures.terminator_private_bytes, run.peak_private_bytes);
   }
 
   std::printf(

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errors/system_messages.h"
+#include "support/allocation.h"
 #include "support/module_path.h"
 #include "support/system_mutex.h"
 
@@ -30,7 +31,10 @@ struct ProcessStartResult {
 
 // Everything the client asks of the system. The Win32 layer implements it; a
 // scripted fake drives the client's logic in tests.
-class ClientPlatform : public MutexFactory, public ModuleFileSource, public SystemMessages {
+class ClientPlatform : public MutexFactory,
+                       public ModuleFileSource,
+                       public SystemMessages,
+                       public PageSource {
  public:
   // One request-and-reply exchange on a message-type pipe: the request of
   // request_bytes, a reply of at most reply_bytes into reply, timeout_ms for

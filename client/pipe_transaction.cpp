@@ -78,7 +78,7 @@ RunOutcome RunPipeTransaction(const OptionStore& options, ClientPlatform& platfo
 
   const std::u16string request_text = BuildRequestText(options);
   if (request_text.size() > kMaxRequestTextUnits) return OwnFailure(kErrorPipeParameterTooLong, 0);
-  MessageBuffers buffers;
+  MessageBuffers buffers(platform);
   if (!buffers.Prepare(request_text)) return OwnFailure(kErrorUnclassified, 0);
 
   PipeExchange exchange(platform, pipe_name.get(), buffers);

@@ -17,12 +17,15 @@ std::u16string BuildRequestText(const OptionStore& store) {
 }
 
 bool MessageBuffers::Prepare(std::u16string_view request_text) {
+  PageSource* const pages = request_.get_deleter().pages;
   request_.reset();
   reply_.reset();
   if (request_text.size() > kMaxRequestTextUnits) return false;
-  TextBlock request(AllocateText(kMessageBufferUnits));
-  TextBlock reply(AllocateText(kMessageBufferUnits));
-  if (!request || !reply) return false;
+  constexpr std::size_t kBufferBytes = kMessageBufferUnits * sizeof(char16_t);
+  PageBlock request(static_cast<char16_t*>(pages->AllocatePages(kBufferBytes)), PageDeleter{pages});
+  if (!request) return false;
+  PageBlock reply(static_cast<char16_t*>(pages->AllocatePages(kBufferBytes)), PageDeleter{pages});
+  if (!reply) return false;
   // Both come zeroed: the text's terminator and the rest of the message are
   // already in place.
   std::copy(request_text.begin(), request_text.end(), request.get());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,20 @@ inline constexpr std::size_t kMaxRequestTextUnits = kMessageBytes / sizeof(char1
 std::u16string BuildRequestText(const OptionStore& store);
 
 // The request and reply buffers of one exchange, kMessageBufferUnits units
-// each. The server reads UTF-16 little-endian, which is what these hosts keep
-// in memory, so the buffers are handed to the pipe as they are.
+// each, in pages of their own that come zeroed from the system: a run writes
+// only the request text and the reply into them, and touches no other page.
+// The server reads UTF-16 little-endian, which is what these hosts keep in
+// memory, so the buffers are handed to the pipe as they are.
 class MessageBuffers {
  public:
-  // Allocates both buffers zeroed and copies the text and its terminating
-  // zero into the request buffer. Returns false, holding no buffer, when the
-  // text is longer than kMaxRequestTextUnits or memory runs out.
+  // The pages come from pages, which must outlive the buffers.
+  explicit MessageBuffers(PageSource& pages)
+      : request_(nullptr, PageDeleter{&pages}), reply_(nullptr, PageDeleter{&pages}) {}
+
+  // Takes fresh pages for both buffers (giving back any it held) and copies
+  // the text and its terminating zero into the request buffer. Returns false,
+  // holding no buffer, when the text is longer than kMaxRequestTextUnits or
+  // either buffer's pages cannot be had.
   bool Prepare(std::u16string_view request_text);
 
   // The first kMessageBytes bytes are the request message.
@@ -40,8 +48,14 @@ class MessageBuffers {
   const char16_t* ReplyText() const { return reply_.get(); }
 
  private:
-  TextBlock request_;
-  TextBlock reply_;
+  struct PageDeleter {
+    PageSource* pages;
+    void operator()(char16_t* block) const { pages->FreePages(block); }
+  };
+  using PageBlock = std::unique_ptr<char16_t[], PageDeleter>;
+
+  PageBlock request_;
+  PageBlock reply_;
 };
 
 // The reply read as a decimal number like wcstol in base 10: leading white

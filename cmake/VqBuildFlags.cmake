@@ -63,6 +63,11 @@ if(MINGW)
   # minimal client did).
   add_compile_options("$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:Release,MinSizeRel>>:-ffunction-sections>")
   add_link_options("$<$<CONFIG:Release,MinSizeRel>:-Wl,--gc-sections>")
+  # Sections at whole pages in the file as in memory: the loader can then map
+  # the image straight from the file, where 512-byte file alignment (the GNU
+  # linker's default) makes Wine read every section into fresh memory at
+  # each start. Costs up to a page of padding per section on disk.
+  add_link_options(-Wl,--file-alignment=4096 -Wl,--section-alignment=4096)
 elseif(MSVC)
   # Reproducible with Visual Studio as well: no time stamps in objects or the PE header.
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:/Brepro>")
@@ -78,6 +83,9 @@ function(vq_windows_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   if(MINGW)
     target_link_options(${target} PRIVATE -municode -mwindows)
+    # The linker's map beside the program (bin/<program>.exe.map): which
+    # object of which library each part of the image comes from, and why.
+    target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
   endif()
 endfunction()
 

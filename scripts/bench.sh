@@ -5,7 +5,7 @@
 #
 #   sh scripts/bench.sh [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N]
 #
-# The options go to the Windows-side driver (defaults 50, 7, 15, 5). The builds
+# The options go to the Windows-side driver (defaults 200, 7, 15, 5). The builds
 # live in build/bench-native and build/bench-windows, the Wine prefix in
 # build/bench-windows/wineprefix. The whole run takes a minute or two.
 set -eu

@@ -17,3 +17,9 @@ void FreeText(char16_t* block) noexcept { delete[] block; }  // NOLINT(readabili
 void SetAllocationFailurePredicate(AllocationFailurePredicate predicate) noexcept {
   failure_predicate = predicate;
 }
+
+void* TextBlockPages::AllocatePages(std::size_t bytes) {
+  return AllocateText((bytes + sizeof(char16_t) - 1) / sizeof(char16_t));
+}
+
+void TextBlockPages::FreePages(void* pages) { FreeText(static_cast<char16_t*>(pages)); }

@@ -175,6 +175,19 @@ PipeCallResult FakeClientPlatform::CallPipe(const char16_t* pipe_name, const voi
   return PipeCallResult{true, 0};
 }
 
+void* FakeClientPlatform::AllocatePages(std::size_t bytes) {
+  page_requests_.push_back(bytes);
+  void* pages = pages_.AllocatePages(bytes);
+  if (pages != nullptr) ++open_page_blocks_;
+  return pages;
+}
+
+void FakeClientPlatform::FreePages(void* pages) {
+  if (pages == nullptr) return;
+  --open_page_blocks_;
+  pages_.FreePages(pages);
+}
+
 void FakeClientPlatform::WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) {
   const std::u16string name = pipe_name != nullptr ? pipe_name : u"";
   pipe_waits_.push_back(RecordedWaitForPipe{name, timeout_ms});

@@ -101,6 +101,10 @@ class FakeClientPlatform : public ClientPlatform {
   std::vector<std::u16string> OwnedMutexes() const;
   // How many of the mutexes it created are still open.
   int OpenMutexes() const { return open_mutexes_; }
+  // The size in bytes of every block of pages asked for, in order, and how
+  // many of those it gave are not given back yet.
+  const std::vector<std::size_t>& PageRequests() const { return page_requests_; }
+  int OpenPageBlocks() const { return open_page_blocks_; }
 
   // MutexFactory
   std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
@@ -117,6 +121,10 @@ class FakeClientPlatform : public ClientPlatform {
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
   uint32_t LastSystemError() const override { return last_error_; }
+  // PageSource: zeroed blocks of AllocateText, so that its failure predicate
+  // makes them fail as well. Not recorded in Events().
+  void* AllocatePages(std::size_t bytes) override;
+  void FreePages(void* pages) override;
 
  private:
   friend class FakeSystemMutex;
@@ -128,6 +136,9 @@ class FakeClientPlatform : public ClientPlatform {
   std::map<std::u16string, MutexScript> mutex_scripts_;
   std::map<std::u16string, int> ownership_;
   int open_mutexes_ = 0;
+  std::vector<std::size_t> page_requests_;
+  int open_page_blocks_ = 0;
+  TextBlockPages pages_;
   uint32_t last_error_ = 0;
   std::u16string module_file_name_;
   std::map<uint32_t, std::u16string> system_messages_;

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The reply is read from the reply buffer, whatever follows the number. One
   // pair of buffers serves every input (two fresh ones each time would spend
   // most of the run on page faults); the reply room is zeroed again after use.
-  static MessageBuffers buffers;
+  static TextBlockPages pages;
+  static MessageBuffers buffers(pages);
   static const bool prepared = buffers.Prepare(u"");
   FUZZ_CHECK(prepared);
   const std::size_t reply_units = std::min(text.size(), std::size_t{kMessageBytes / 2});

@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::u16string server = ReferenceJoin(tokens, kServerKeywords);
   FUZZ_CHECK_EQ(server, BuildServerCommandLine(store));
 
-  MessageBuffers buffers;
+  TextBlockPages pages;
+  MessageBuffers buffers(pages);
   CheckPrepared(buffers, request);
   // A second Prepare on the same buffers starts again from zeros: here with
   // the request text made up to a length around the limit (a store that gave
@@ -223,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   } else {
     CheckPrepared(buffers, server);
   }
-  MessageBuffers starved;
+  MessageBuffers starved(pages);
   SetAllocationFailurePredicate(RefuseAllocation);
   const bool prepared = starved.Prepare(request);
   SetAllocationFailurePredicate(nullptr);

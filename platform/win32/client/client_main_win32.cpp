@@ -13,6 +13,12 @@
 #include "platform/win32/client/logger_win32.h"
 #include "support/out_of_memory.h"
 
+#ifdef VQ_PHASE_STAMPS
+// Only the benchmark build of the client: time stamps at fixed points of the
+// run (bench/phase_points.h).
+#include "bench/phase_stamps_win32.h"
+#endif
+
 namespace {
 
 // For the length of the entry, the strings' reports of running out of memory
@@ -29,10 +35,19 @@ class OutOfMemoryToLog {
 // certain: constructed top to bottom before wWinMain, destroyed bottom to top
 // after it returns. The logger comes last, so it is the first to go at exit
 // and the logging library is released before anything else.
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_outermost(PhasePoint::kFirstStatic, PhasePoint::kLastStatic);
+#endif
 std::u16string run_diagnostic_text;
 OptionStore process_option_store;
 std::u16string error_message_text;
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_around_logger(PhasePoint::kLoggerLoadBegins, PhasePoint::kLoggerFreed);
+#endif
 CLogger process_logger;
+#ifdef VQ_PHASE_STAMPS
+const PhaseStampScope stamps_inside_logger(PhasePoint::kLoggerLoaded, PhasePoint::kLoggerFreeBegins);
+#endif
 
 // The client's own executable module, kept from the entry's first step on.
 HINSTANCE process_instance = nullptr;
@@ -46,11 +61,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   process_instance = instance;
   const OutOfMemoryToLog out_of_memory_reports(process_logger);
   try {
+#ifdef VQ_PHASE_STAMPS
+    StampPhase(PhasePoint::kEntry);
+#endif
     ParseCommandLine(process_option_store);
+#ifdef VQ_PHASE_STAMPS
+    StampPhase(PhasePoint::kCommandLineRead);
+    Win32ClientPlatform real_platform(process_instance);
+    StampingClientPlatform platform(real_platform);
+#else
     Win32ClientPlatform platform(process_instance);
+#endif
     const ClientProcess process{run_diagnostic_text, process_option_store, error_message_text,
                                 &process_logger};
+#ifdef VQ_PHASE_STAMPS
+    const int result = RunClient(process, platform);
+    StampPhase(PhasePoint::kRunEnded);
+    return result;
+#else
     return RunClient(process, platform);
+#endif
   } catch (...) {
     // Only the standard library throws, when memory runs out. Left to the
     // run-time, that would end in abort and its message box; the run ends as

@@ -1,5 +1,6 @@
 #include "platform/win32/client/client_platform_win32.h"
 
+#include "platform/win32/client/message_pages_win32.h"
 #include "platform/win32/client/module_file_name_win32.h"
 #include "platform/win32/client/mutex_win32.h"
 #include "platform/win32/client/pipe_call_win32.h"
@@ -41,3 +42,7 @@ void Win32ClientPlatform::DebugOutput(const char16_t* text) {
 }
 
 uint32_t Win32ClientPlatform::LastSystemError() const { return GetLastError(); }
+
+void* Win32ClientPlatform::AllocatePages(std::size_t bytes) { return AllocateMessagePages(bytes); }
+
+void Win32ClientPlatform::FreePages(void* pages) { FreeMessagePages(pages); }

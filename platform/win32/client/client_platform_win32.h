@@ -31,6 +31,10 @@ class Win32ClientPlatform final : public ClientPlatform {
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
   uint32_t LastSystemError() const override;
+  // Zeroed pages: the image's own for the first two blocks, then committed
+  // anew (message_pages_win32.h); nullptr when the system refuses.
+  void* AllocatePages(std::size_t bytes) override;
+  void FreePages(void* pages) override;
 
  private:
   HINSTANCE instance_;

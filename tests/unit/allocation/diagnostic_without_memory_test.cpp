@@ -107,6 +107,14 @@ class FailingAfterDecision : public ClientPlatform {
     return fake_.ModuleFileName();
   }
   uint32_t LastSystemError() const override { return fake_.LastSystemError(); }
+  void* AllocatePages(std::size_t bytes) override {
+    const AllocationWorks works;
+    return fake_.AllocatePages(bytes);
+  }
+  void FreePages(void* pages) override {
+    const AllocationWorks works;
+    fake_.FreePages(pages);
+  }
   bool Lookup(uint32_t code, std::u16string& message) const override {
     const AllocationWorks works;
     return fake_.Lookup(code, message);

@@ -26,7 +26,7 @@ inline std::u16string UnitsOf(const std::vector<uint8_t>& bytes) {
 
 // Every client test starts from an empty process: no options, no diagnostic,
 // an empty log, normal allocation. At the end the fake must have been used as
-// scripted and no mutex may be left open or owned.
+// scripted, no mutex may be left open or owned and every page given back.
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +40,7 @@ class ClientTest : public ::testing::Test {
     EXPECT_EQ(0, fake_.UnscriptedCalls()) << "a pipe call came that the test did not script";
     EXPECT_EQ(0, fake_.OpenMutexes()) << "a mutex was left open";
     EXPECT_TRUE(fake_.OwnedMutexes().empty()) << "a mutex was left owned";
+    EXPECT_EQ(0, fake_.OpenPageBlocks()) << "pages were not given back";
   }
 
   // Fills the options as the parser would: the program path first, then the

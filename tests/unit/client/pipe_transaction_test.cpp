@@ -328,15 +328,52 @@ TEST_F(Transaction, NoUsableSessionTouchesNothing) {
   EXPECT_TRUE(fake_.Events().empty());
 }
 
-bool FailMessageBuffers(std::size_t units) { return units == kMessageBufferUnits; }
+// The message buffers' pages: the request's are asked for first, then the
+// reply's; those of one, the other or both cannot be had.
+struct BuffersLost {
+  const char* name;
+  int nth_failing;  // 1: the request's, 2: the reply's, 0: both
+};
 
-TEST_F(Transaction, NoMemoryForTheBuffersCallsNothing) {
+int message_blocks_seen = 0;
+int message_block_failing = 0;
+bool FailMessageBuffers(std::size_t units) {
+  if (units != kMessageBufferUnits) return false;
+  return message_block_failing == 0 || ++message_blocks_seen == message_block_failing;
+}
+
+class TransactionWithoutBuffers : public Transaction, public ::testing::WithParamInterface<BuffersLost> {};
+
+TEST_P(TransactionWithoutBuffers, CallsNothingAndGivesBackWhatItGot) {
+  message_blocks_seen = 0;
+  message_block_failing = GetParam().nth_failing;
   SetAllocationFailurePredicate(FailMessageBuffers);
   const RunOutcome outcome = RunPipeTransaction(options_, fake_);
   SetAllocationFailurePredicate(nullptr);
   EXPECT_EQ(-1, outcome.result);
   EXPECT_EQ(0u, outcome.system_error);
   EXPECT_TRUE(fake_.Events().empty());
+  EXPECT_EQ(0, fake_.OpenPageBlocks());
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocations, TransactionWithoutBuffers,
+                         ::testing::Values(BuffersLost{"Both", 0}, BuffersLost{"RequestOnly", 1},
+                                           BuffersLost{"ReplyOnly", 2}),
+                         CaseName());
+
+// Each transaction of a process takes its own buffers: a second one meets
+// a zeroed reply room and request message, whatever the first one left.
+TEST_F(Transaction, EveryTransactionOfAProcessStartsFromZeroedBuffers) {
+  fake_.ScriptCalls({Reply(std::u16string(33531, u'8')), Reply(u"7")});
+  SetCommandLine({u"/session_id:s1", u"/command:A_LONGER_COMMAND"});
+  EXPECT_EQ(INT32_MAX, RunPipeTransaction(options_, fake_).result);
+  SetCommandLine({u"/session_id:s1", u"/command:X"});
+  EXPECT_EQ(7, RunPipeTransaction(options_, fake_).result);
+  ASSERT_EQ(2u, fake_.PipeCalls().size());
+  EXPECT_TRUE(fake_.PipeCalls()[1].reply_room_zeroed);
+  const std::u16string second = UnitsOf(fake_.PipeCalls()[1].request);
+  EXPECT_EQ(u"\"/COMMAND:X\"" + std::u16string(kMessageBytes / 2 - 12, u'\0'), second);
+  EXPECT_EQ((std::vector<std::size_t>(4, kMessageBufferUnits * 2)), fake_.PageRequests());
 }
 
 TEST_F(Transaction, ReplyFillingTheWholeRoomIsStillTerminated) {
