@@ -6,11 +6,6 @@
 
 namespace {
 
-struct ErrorRow {
-  int32_t code;
-  const char16_t* message;
-};
-
 // The numbers are shared with the server and the texts are the ones it has
 // always printed, misspellings included: log readers search for them.
 constexpr ErrorRow kErrorTable[] = {
@@ -53,16 +48,16 @@ constexpr ErrorRow kErrorTable[] = {
     {kErrorUncaughtException, u"\nU N C A U G H T   E X C E P T I O N"},
 };
 
-constexpr char16_t kUnknownError[] = u"\nUnknown error";
-
 const char16_t* MessageOf(int32_t code) {
   for (const ErrorRow& row : kErrorTable) {
     if (row.code == code) return row.message;
   }
-  return kUnknownError;
+  return kUnknownErrorMessage;
 }
 
 }  // namespace
+
+ErrorRows ErrorTableRows() { return {kErrorTable, std::size(kErrorTable)}; }
 
 const char16_t* vqPipeError::message(int32_t code, std::u16string& shared_text) {
   std::u16string& text = shared_text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,30 @@ inline constexpr int32_t kErrorFailedToConnectToPipe = -11;
 inline constexpr int32_t kErrorFailedToReadPipe = -12;
 inline constexpr int32_t kErrorFailedToWritePipe = -13;
 inline constexpr int32_t kErrorUncaughtException = -10000;
+
+// The codes of the client's own failures. A server may reply with them too.
+inline constexpr int32_t kClientFailureCodes[] = {kErrorUnclassified, kErrorPipeNameEmpty,
+                                                  kErrorPipeParameterTooLong, kErrorFailedToCallPipe,
+                                                  kErrorFailedToStartApplication};
+
+// One row of the error table: a code and its message, which begins with a
+// line feed.
+struct ErrorRow {
+  int32_t code;
+  const char16_t* message;
+};
+
+// The rows of the error table, in its order, for whatever lists the codes
+// (the generated header and JSON of the package). A code without a row
+// renders as kUnknownErrorMessage.
+struct ErrorRows {
+  const ErrorRow* first;
+  std::size_t count;
+  const ErrorRow* begin() const { return first; }
+  const ErrorRow* end() const { return first + count; }
+};
+ErrorRows ErrorTableRows();
+inline constexpr char16_t kUnknownErrorMessage[] = u"\nUnknown error";
 
 // Owns the table of error codes and their one-line messages.
 class vqPipeError {

@@ -40,7 +40,8 @@ ask() { run /SESSION_ID:DEMO "/COMMAND:$1"; }
 
 echo
 echo "The client starts vqPipeServer.exe from its own folder ($bin)"
-echo "when no server serves the pipe \\\\.\\pipe\\DEMO yet, and ends with the server's reply."
+# printf, not echo: dash's echo reads backslash escapes and would eat one of the pipe's.
+printf '%s\n' "when no server serves the pipe \\\\.\\pipe\\DEMO yet, and ends with the server's reply."
 ask GET_PROCESS_ID
 echo "    (the reference server's process id; a second client reuses the same server)"
 ask GET_PROCESS_ID

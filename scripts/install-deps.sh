@@ -2,12 +2,21 @@
 # Installs what building and testing need and is not there yet: CMake, the
 # native compiler, GoogleTest, the MinGW-w64 i686 cross compiler, 32-bit Wine,
 # clang with its libFuzzer runtime, clang-format and clang-tidy for the fuzz
-# targets and the static checks, and LLVM's resource compiler (llvm-windres,
-# in the llvm package) for the Windows build with clang.
+# targets and the static checks, LLVM's resource compiler (llvm-windres, in
+# the llvm package) for the Windows build with clang, zip for the package,
+# and osslsigncode with openssl for the signing test.
+#
+#   sh scripts/install-deps.sh [package]
+#
+# With "package", only what scripts/package.sh needs: CMake, the native
+# compiler (for the error table's generator), the cross compiler and zip.
 set -eu
 
-packages="cmake g++ make libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386
-  clang libclang-rt-14-dev clang-format clang-tidy llvm"
+packages="cmake g++ make g++-mingw-w64-i686 zip unzip"
+if [ "${1:-}" != package ]; then
+  packages="$packages libgtest-dev googletest wine wine32:i386
+  clang libclang-rt-14-dev clang-format clang-tidy llvm osslsigncode openssl"
+fi
 
 missing=""
 for p in $packages; do
@@ -17,7 +26,7 @@ for p in $packages; do
 done
 
 if [ -z "$missing" ]; then
-  echo "All build and test dependencies are installed."
+  echo "All the dependencies are installed."
   exit 0
 fi
 

@@ -1,18 +1,21 @@
 #!/bin/sh
 # The static checks; exits non-zero when any of them finds something:
 #   sh scripts/lint.sh
-# 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted.
+# 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted
+#    (without git, as in an unpacked source archive: every one outside build/).
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
 #    support/, client/, terminator/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another; nothing is compiled). The
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
+#    generated error-table header, which the tests include, is made. The
 #    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
 #    a native build, so clang-tidy does not see them: clang-format and step 3
 #    cover them. Neither are the fuzz targets or the benchmarks (their options
 #    are off in a plain native build).
-# 3. Only platform/win32/, reference/, tests/wine/ and bench/ include windows.h, in
-#    files named *_win32.cpp / *_win32.h or under platform/win32/, and the
-#    portable core includes nothing from platform/.
+# 3. Only platform/win32/, reference/, tests/wine/, bench/ and examples/ include
+#    windows.h, in files named *_win32.cpp / *_win32.h or under platform/win32/
+#    or examples/ (callers for Windows, named as an integrator would name
+#    them), and the portable core includes nothing from platform/.
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
@@ -39,18 +42,29 @@ find_tool() {
   return 1
 }
 
-# The tracked files with these name endings, one per line, those that exist.
+# The source files with these name endings, one per line, those that exist:
+# the tracked ones in a git checkout; in an unpacked source archive, which has
+# no git, every such file outside build/ and .git/.
 tracked() {
-  for pattern in "$@"; do
-    git ls-files -- "*.$pattern"
-  done | sort -u | while IFS= read -r file; do
+  if [ "$in_git" = yes ]; then
+    for pattern in "$@"; do
+      git ls-files -- "*.$pattern"
+    done
+  else
+    for pattern in "$@"; do
+      find . \( -path ./build -o -path ./.git -o -path ./.cache \) -prune -o -type f -name "*.$pattern" -print |
+        sed 's|^\./||'
+    done
+  fi | LC_ALL=C sort -u | while IFS= read -r file; do
     if [ -f "$file" ]; then echo "$file"; fi
   done
 }
 
-if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  echo "lint: not a git checkout; the checks go by the tracked files" >&2
-  exit 2
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  in_git=yes
+else
+  in_git=no
+  echo "lint: not a git checkout: checking every source file outside build/"
 fi
 
 # --- 1. clang-format -------------------------------------------------------
@@ -85,6 +99,13 @@ run_clang_tidy_step() {
       -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF >"$work/configure.log" 2>&1; then
     cat "$work/configure.log" >&2
     echo "lint: clang-tidy: FAILED: the native build in $build_dir does not configure (see above)" >&2
+    return 1
+  fi
+  # The headers that the build generates (the error table's), which the
+  # tests include: only their generator is built.
+  if ! cmake --build "$build_dir" --target vq_error_table >"$work/generate.log" 2>&1; then
+    cat "$work/generate.log" >&2
+    echo "lint: clang-tidy: FAILED: the generated headers cannot be made in $build_dir (see above)" >&2
     return 1
   fi
   # CMake writes each entry's "file" on a line of its own.
@@ -140,7 +161,7 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 reference tests/wine bench"
+windows_dirs="platform/win32 reference tests/wine bench examples"
 windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"
@@ -161,7 +182,7 @@ while IFS= read -r file; do
     :*)
       echo "  $file includes windows.h: only $windows_dirs_text may;" \
         "put the Win32 calls behind an interface in platform/win32/" >>"$work/misplaced" ;;
-    platform/win32:* | *_win32.cpp | *_win32.h) ;;
+    platform/win32:* | examples:* | *_win32.cpp | *_win32.h) ;;
     *)
       echo "  $file includes windows.h: rename it to *_win32.cpp / *_win32.h" >>"$work/misplaced" ;;
   esac

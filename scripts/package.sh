@@ -1,29 +1,77 @@
 #!/bin/sh
-# Builds the Windows programs with the windows preset (MinGW-w64 i686) and
-# zips what goes onto the target machine: bin/ with vqPipeClient.exe and
-# vqKillPID.exe (the folder where the product's vqPipeServer.exe and
-# vqLogger.dll belong beside them) and doc/ with the README and docs/.
-# Prints the ZIP's path and lists its contents.
+# Builds what goes into the package, and nothing else (no tests, so no
+# GoogleTest, clang or clang-tidy), and zips it reproducibly:
 #
-#   sh scripts/package.sh [build dir]    (default: build/windows)
+#   sh scripts/package.sh [build dir]    (default: build/package)
+#
+# The ZIP, <product>-<version>-win32.zip in the build dir, holds one folder of
+# that name: bin/ (the programs and vq_run.exe), docs/ (the integrator's pages
+# only), examples/, error-table/, README.md, CHANGELOG.md, the notices and
+# SHA256SUMS. Every entry has the same fixed time, owner-free attributes and
+# a fixed place in the order, so the same sources give the same ZIP; the
+# script checks that every link of the pages leads to a file in the package.
+#
+# SOURCE_DATE_EPOCH: the entries' time (default: the last commit's time; in a
+#   source tree without git, the newest source file's time).
+# VQ_SIGN_SCRIPT: a program run with the path of each .exe, to sign it in
+#   place before the sums are taken (docs/signing.md).
 set -eu
 cd "$(dirname "$0")/.."
-build_dir="${1:-$PWD/build/windows}"
+root="$PWD"
+build_dir="${1:-$root/build/package}"
 
-sh scripts/install-deps.sh
-# CPack would otherwise build every target, the tests under Wine included,
-# before it installs.
-cmake --preset windows -B "$build_dir" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+sh scripts/install-deps.sh package
+
+echo "==> [package] configure and build into $build_dir"
+cmake --preset windows -B "$build_dir" -DVQ_BUILD_TESTS=OFF >/dev/null
 build_dir="$(cd "$build_dir" && pwd)"
-# Only the packaged programs: the tests are not needed for the ZIP.
-cmake --build "$build_dir" -j8 --target vqPipeClient vqKillPID
-(cd "$build_dir" && cpack --config CPackConfig.cmake) >/dev/null
+cmake --build "$build_dir" -j8 --target vq_package
 
-zip="$(ls -t "$build_dir"/package/*.zip | head -n 1)"
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+name="$(cache_value VQ_PRODUCT_NAME)-$(cache_value CMAKE_PROJECT_VERSION)-win32"
+stage="$build_dir/package-stage"
+top="$stage/$name"
+zip="$build_dir/$name.zip"
+
+echo "==> [package] stage $name"
+rm -rf "$stage" "$zip"
+for component in programs docs; do
+  cmake --install "$build_dir" --prefix "$top" --component "$component" >/dev/null
+done
+
+if [ -n "${VQ_SIGN_SCRIPT:-}" ]; then
+  for exe in "$top"/bin/*.exe; do
+    echo "==> [package] signing ${exe#"$top"/}"
+    "$VQ_SIGN_SCRIPT" "$exe"
+  done
+fi
+
+sh scripts/check-links.sh "$top"
+
+# The sums of every file but the sums themselves (which the redirection has
+# already created), by path in byte order.
+(cd "$top" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
+  sha256sum -- "$file"
+done >SHA256SUMS)
+(cd "$top" && sha256sum -c --quiet SHA256SUMS) || { echo "package: SHA256SUMS does not check" >&2; exit 1; }
+
+# What could differ between two builds of the same sources: times, the
+# permission bits that the umask gave, owners (zip -X leaves them out) and the
+# order in which the file system lists the entries.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
+  else
+    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
+      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
+  fi
+fi
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -@ "$zip")
+
 echo
 echo "Package: $zip"
-if command -v unzip >/dev/null 2>&1; then
-  unzip -l "$zip"
-else
-  cmake -E tar tvf "$zip"
-fi
+echo "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
+unzip -l "$zip"

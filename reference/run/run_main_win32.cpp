@@ -1,17 +1,27 @@
-// vq_run, a console launcher: a Linux shell under Wine sees only the low 8
-// bits of a Windows exit code, so this starts a program, waits for it and
-// prints its whole 32-bit exit code.
+// vq_run, the integrator's diagnostic tool, a console program:
 //
 //   vq_run [--cwd DIR] [--timeout-ms N] [--explain] PROGRAM [ARGS...]
+//   vq_run --code CODE [--terminator]
+//   vq_run --session VALUE
+//   vq_run --version
 //
-// Prints "exit code: <unsigned> (<signed>)". --explain reads the code as a
-// result of this product's programs and adds a line "meaning: ...": for 0 and
-// a negative code the error table's text, for a positive one that it is no
-// error (a server's answer, such as a process id).
-// Its own exit code says whether the program ran, not how it ended:
-//   0    the program ran and ended (its code is the one printed)
+// The first form starts a program, waits for it and prints its whole 32-bit
+// exit code ("exit code: <unsigned> (<signed>)"; a Linux shell under Wine sees
+// only the low 8 bits); --explain adds "meaning: ..." (below), read as
+// vqKillPID's when the program's file name is vqKillPID.exe.
+// --code prints the meaning of an exit code given in decimal (signed or
+// unsigned) or in hex (0x...), as the client's or, with --terminator, as
+// vqKillPID's: a server's reply, an error of the table, vqKillPID's normal
+// -1, or an exception code (a crash).
+// --session prints the session's pipe, whether a server serves it and that
+// server's process id, and the state of its run guard.
+// Its own exit code:
+//   0    the program ran and ended (its code is the one printed); --code, --version: done;
+//        --session: a server serves the pipe
+//   1    --session: no server serves the pipe
+//   2    --session: a server serves the pipe but could not be opened (busy, or refused)
 //   124  the program did not end within the time-out (default 60000 ms) and was terminated
-//   125  bad usage
+//   125  bad usage (also a session value that the client would refuse)
 //   126  the program could not be started
 //   127  the program was not found
 #include <windows.h>
@@ -20,9 +30,11 @@
 #include <cwchar>
 #include <string>
 
-#include "errors/pipe_error.h"
+#include "options/option_store.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "reference/run/exit_code_meaning.h"
+#include "reference/run/session_query_win32.h"
 
 namespace {
 
@@ -37,8 +49,18 @@ struct RunRequest {
   const wchar_t* directory = nullptr;  // null: this process's current directory
   DWORD timeout_ms = kDefaultTimeoutMs;
   bool explain = false;
+  bool terminator = false;  // the program is vqKillPID
   std::wstring command_line;
 };
+
+// The program's file name, without its folder, is vqKillPID.exe.
+bool IsTerminator(const wchar_t* program) {
+  const wchar_t* name = program;
+  for (const wchar_t* unit = program; *unit != L'\0'; ++unit) {
+    if (*unit == L'\\' || *unit == L'/') name = unit + 1;
+  }
+  return _wcsicmp(name, L"vqKillPID.exe") == 0 || _wcsicmp(name, L"vqKillPID") == 0;
+}
 
 // An argument quoted only when it must be to stay one token: when it is
 // empty or holds a blank or a tab. Nothing inside is escaped, because the
@@ -87,29 +109,79 @@ bool ReadArguments(int argc, wchar_t** argv, RunRequest& request) {
     }
   }
   if (i >= argc) {
-    std::fprintf(stderr, "usage: vq_run [--cwd DIR] [--timeout-ms N] [--explain] PROGRAM [ARGS...]\n");
+    std::fprintf(stderr,
+                 "usage: vq_run [--cwd DIR] [--timeout-ms N] [--explain] PROGRAM [ARGS...]\n"
+                 "       vq_run --code CODE [--terminator]\n"
+                 "       vq_run --session VALUE\n"
+                 "       vq_run --version\n");
     return false;
   }
+  request.terminator = IsTerminator(argv[i]);
   for (; i < argc; ++i) AppendArgument(request.command_line, argv[i]);
   return true;
 }
 
-// The rendering of the code in the error table, without its leading line
-// feed; positive results are no error codes, so the table has nothing to say.
-std::string Meaning(int32_t code) {
-  if (code > 0) return "no error code (results of 0 and above are no errors)";
-  std::string text;
-  std::u16string rendering;
-  for (const char16_t* unit = vqPipeError::message(code, rendering); *unit != u'\0'; ++unit) {
-    if (*unit == u'\n' && text.empty()) continue;
-    text.push_back(*unit < 0x80 ? static_cast<char>(*unit) : '?');
+// An exit code in decimal (signed, or unsigned up to 4294967295) or in hex
+// (0x...); false for anything else.
+bool ReadExitCode(const wchar_t* text, uint32_t* code) {
+  const bool negative = *text == L'-';
+  const bool hex = !negative && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+  const wchar_t* digits = text + (negative ? 1 : hex ? 2 : 0);
+  if (*digits == L'\0') return false;
+  unsigned long long number = 0;
+  for (const wchar_t* unit = digits; *unit != L'\0'; ++unit) {
+    unsigned digit = 0;
+    if (*unit >= L'0' && *unit <= L'9') {
+      digit = static_cast<unsigned>(*unit - L'0');
+    } else if (hex && ((*unit >= L'a' && *unit <= L'f') || (*unit >= L'A' && *unit <= L'F'))) {
+      digit = static_cast<unsigned>((*unit | 0x20) - L'a' + 10);
+    } else {
+      return false;
+    }
+    number = number * (hex ? 16 : 10) + digit;
+    if (number > (negative ? 0x80000000ull : 0xFFFFFFFFull)) return false;
   }
-  return text;
+  *code = static_cast<uint32_t>(negative ? 0u - number : number);
+  return true;
+}
+
+void PrintExitCode(uint32_t exit_code, bool explain, ExitCodeOf program) {
+  std::printf("exit code: %lu (%ld)\n", static_cast<unsigned long>(exit_code),
+              static_cast<long>(static_cast<int32_t>(exit_code)));
+  if (explain) std::printf("meaning: %s\n", ExitCodeMeaning(exit_code, program).c_str());
+  std::fflush(stdout);
+}
+
+// The forms that start no program; false when the arguments are none of them.
+bool RunQuery(int argc, wchar_t** argv, int* result) {
+  if (argc < 2) return false;
+  const std::wstring mode = argv[1];
+  if (mode == L"--version" && argc == 2) {
+    std::printf("vq_run (%s) %s\n", VQ_PRODUCT_NAME, VQ_VERSION);
+    *result = kRan;
+  } else if (mode == L"--code" && (argc == 3 || (argc == 4 && std::wstring(argv[3]) == L"--terminator"))) {
+    uint32_t code = 0;
+    if (!ReadExitCode(argv[2], &code)) {
+      std::fprintf(stderr, "vq_run: --code needs an exit code: -7, 4294967289 or 0xFFFFFFF9\n");
+      *result = kBadUsage;
+    } else {
+      PrintExitCode(code, true, argc == 4 ? ExitCodeOf::kTerminator : ExitCodeOf::kClient);
+      *result = kRan;
+    }
+  } else if (mode == L"--session" && argc == 3) {
+    *result = QuerySession(argv[2], stdout);
+    std::fflush(stdout);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  int query_result = 0;
+  if (RunQuery(argc, argv, &query_result)) return query_result;
   RunRequest request;
   if (!ReadArguments(argc, argv, request)) return kBadUsage;
 
@@ -137,9 +209,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "vq_run: cannot read the exit code (system error %lu)\n", GetLastError());
     return kCannotStart;
   }
-  const int32_t signed_code = static_cast<int32_t>(exit_code);
-  std::printf("exit code: %lu (%ld)\n", exit_code, static_cast<long>(signed_code));
-  if (request.explain) std::printf("meaning: %s\n", Meaning(signed_code).c_str());
-  std::fflush(stdout);
+  PrintExitCode(exit_code, request.explain,
+                request.terminator ? ExitCodeOf::kTerminator : ExitCodeOf::kClient);
   return kRan;
 }

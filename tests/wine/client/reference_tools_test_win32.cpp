@@ -1,4 +1,5 @@
-// The reference logging library and the exit-code launcher vq_run.
+// The reference logging library and the diagnostic tool vq_run: its runs of
+// a program, the meaning of an exit code, and what it sees of a session.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr wchar_t kClient[] = L"vqPipeClient.exe";
 constexpr wchar_t kLogger[] = L"vqLogger.dll";
 constexpr wchar_t kRun[] = L"vq_run.exe";
+constexpr wchar_t kServer[] = L"vqPipeServer.exe";
 constexpr DWORD kExitFailedToStartApplication = 4294967286;  // -10
 
 std::wstring FailingClientArguments() {
@@ -91,5 +93,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitCodeLauncherFails,
                          [](const testing::TestParamInfo<LauncherCase>& case_info) {
                            return case_info.param.name;
                          });
+
+std::string RunTool(const std::wstring& arguments, DWORD* exit_code) {
+  std::string output;
+  *exit_code = RunCapturingOutput(BuildDirectory() + kRun, arguments, BuildDirectory(), 15000, output);
+  return output;
+}
+
+struct CodeCase {
+  const char* name;
+  const wchar_t* arguments;
+  const char* meaning;  // a part of the line "meaning: ..."
+};
+
+void PrintTo(const CodeCase& code_case, std::ostream* out) { *out << code_case.name; }
+
+class DiagnosticCodes : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(DiagnosticCodes, SaysWhatAnExitCodeMeans) {
+  DWORD exit_code = 0;
+  const std::string output = RunTool(GetParam().arguments, &exit_code);
+  EXPECT_EQ(0u, exit_code) << output;
+  const std::size_t meaning = output.find("meaning: ");
+  ASSERT_NE(std::string::npos, meaning) << output;
+  EXPECT_NE(std::string::npos, output.find(GetParam().meaning, meaning)) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiagnosticCodes,
+    testing::Values(
+        CodeCase{"Reply", L"--code 4242", "A reply of the server, no error"},
+        CodeCase{"NoError", L"--code 0", "No error (0). A reply of the server."},
+        CodeCase{"OwnFailureSigned", L"--code -7",
+                 "Pipe name empty (-7). The client's own failure, or the same"},
+        CodeCase{"OwnFailureUnsigned", L"--code 4294967289",
+                 "Pipe name empty (-7). The client's own failure"},
+        CodeCase{"OwnFailureHex", L"--code 0xFFFFFFF9", "Pipe name empty (-7)."},
+        CodeCase{"ClientMinusOne", L"--code -1", "Unknown error (-1). The client's own failure"},
+        CodeCase{"ServerError", L"--code -26",
+                 "Function in module not found (-26). An error that the server"},
+        CodeCase{"Uncaught", L"--code -10000", "U N C A U G H T   E X C E P T I O N (-10000). An error"},
+        CodeCase{"NoRow", L"--code -36", "Unknown error (-36). A negative reply of the server without a row"},
+        CodeCase{
+            "AccessViolation", L"--code 0xC0000005",
+            "an exception code (0xC0000005, STATUS_ACCESS_VIOLATION: an invalid memory access): the process"
+            " crashed or was ended by the system; not an error of the table"},
+        CodeCase{"StackOverrunSigned", L"--code -1073740791", "(0xC0000409, STATUS_STACK_BUFFER_OVERRUN"},
+        CodeCase{"UnnamedException", L"--code 0xC0001234",
+                 "an exception code (0xC0001234): the process crashed"},
+        CodeCase{"TerminatorNormal", L"--code -1 --terminator", "-1: vqKillPID's normal exit code"},
+        CodeCase{"TerminatorCrash", L"--code 0xC00000FD --terminator", "STATUS_STACK_OVERFLOW"},
+        CodeCase{"TerminatorOther", L"--code 0 --terminator", "not an exit code of vqKillPID"},
+        // A run of the program itself: read as vqKillPID's because of its name.
+        CodeCase{"RunOfTheTerminator", L"--explain vqKillPID.exe", "-1: vqKillPID's normal exit code"}),
+    [](const testing::TestParamInfo<CodeCase>& code_info) { return std::string(code_info.param.name); });
+
+TEST(DiagnosticTool, RefusesWhatIsNoExitCode) {
+  for (const wchar_t* arguments :
+       {L"--code 12x", L"--code 4294967296", L"--code -2147483649", L"--code 0x"}) {
+    DWORD exit_code = 0;
+    const std::string output = RunTool(arguments, &exit_code);
+    EXPECT_EQ(125u, exit_code) << testing::PrintToString(std::wstring(arguments)) << output;
+  }
+}
+
+TEST(DiagnosticTool, PrintsTheProjectVersion) {
+  DWORD exit_code = 0;
+  const std::string output = RunTool(L"--version", &exit_code);
+  EXPECT_EQ(0u, exit_code);
+  EXPECT_EQ(0u, output.find(VQ_EXPECTED_VERSION_LINE)) << output;
+}
+
+TEST(DiagnosticTool, FindsTheServerOfASessionAndItsProcessId) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(kServer, kServer));
+  const std::wstring session = UniqueSession(L"diag");
+  const DWORD pid = RunClient(folder, L"/SESSION_ID:" + session + L" /COMMAND:GET_PROCESS_ID", folder.Path());
+  ASSERT_GT(pid, 0u);
+  ASSERT_LT(pid, kNotStarted);
+
+  DWORD exit_code = 0;
+  // Given in lower case, as a caller may: the client upper-cases it.
+  std::wstring lower = session;
+  for (wchar_t& unit : lower) unit = unit >= L'A' && unit <= L'Z' ? unit + (L'a' - L'A') : unit;
+  const std::string output = RunTool(L"--session " + lower, &exit_code);
+  EXPECT_EQ(0u, exit_code) << output;
+  EXPECT_NE(std::string::npos, output.find("server: process id " + std::to_string(pid) + "\r\n")) << output;
+  EXPECT_NE(std::string::npos, output.find("pipe type: message")) << output;
+  EXPECT_NE(std::string::npos, output.find("run guard: none")) << output;
+  // The server still answers after the tool hung up on it.
+  EXPECT_EQ(pid, RunClient(folder, L"/SESSION_ID:" + session + L" /COMMAND:GET_PROCESS_ID", folder.Path()));
+}
+
+TEST(DiagnosticTool, SaysWhenNoServerServesASessionAndWhenItsRunGuardIsHeld) {
+  const std::wstring session = UniqueSession(L"NOBODY");
+  UniqueHandle guard(CreateMutexW(nullptr, TRUE, session.c_str()));
+  ASSERT_TRUE(guard);
+  DWORD exit_code = 0;
+  const std::string output = RunTool(L"--session " + session, &exit_code);
+  EXPECT_EQ(1u, exit_code) << output;
+  EXPECT_NE(std::string::npos, output.find("server: none")) << output;
+  EXPECT_NE(std::string::npos, output.find("run guard: held")) << output;
+  ReleaseMutex(guard.Get());
+}
+
+TEST(DiagnosticTool, RefusesASessionValueThatTheClientRefuses) {
+  DWORD exit_code = 0;
+  const std::string output = RunTool(L"--session ..", &exit_code);
+  EXPECT_EQ(125u, exit_code) << output;
+  EXPECT_NE(std::string::npos, output.find("-7")) << output;
+}
 
 }  // namespace

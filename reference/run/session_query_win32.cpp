@@ -1,0 +1,130 @@
+#include "reference/run/session_query_win32.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "client/pipe_names.h"
+#include "options/option_lookup.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+constexpr int kServed = 0;
+constexpr int kNotServed = 1;
+constexpr int kNotOpened = 2;
+constexpr int kBadSession = 125;
+// How long to wait for a free instance of a busy pipe before saying so.
+constexpr DWORD kBusyWaitMs = 2000;
+
+// Non-ASCII units are printed as '?': the output is for a console of any code page.
+std::string Printable(const std::u16string& text) {
+  std::string out;
+  for (const char16_t unit : text) out.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
+  return out;
+}
+
+void PrintRunGuard(const std::u16string& session, std::FILE* out) {
+  UniqueHandle guard(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, AsWide(session.c_str())));
+  if (!guard) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+      std::fprintf(out, "run guard: none (no client of the session is running)\n");
+    } else {
+      std::fprintf(out, "run guard: cannot be opened (system error %lu: %s)\n", error,
+                   error == ERROR_ACCESS_DENIED ? "another user's or an elevated client's" : "see the code");
+    }
+    return;
+  }
+  switch (WaitForSingleObject(guard.Get(), 0)) {
+    case WAIT_TIMEOUT:
+      std::fprintf(
+          out,
+          "run guard: held (a client is in its transaction; the others of the session wait behind it)\n");
+      break;
+    case WAIT_OBJECT_0:
+      ReleaseMutex(guard.Get());
+      std::fprintf(out, "run guard: free (clients exist, none is in its transaction)\n");
+      break;
+    case WAIT_ABANDONED:
+      ReleaseMutex(guard.Get());
+      std::fprintf(out, "run guard: abandoned (a client ended while it held the guard)\n");
+      break;
+    default:
+      std::fprintf(out, "run guard: cannot be waited for (system error %lu)\n", GetLastError());
+      break;
+  }
+}
+
+// An open instance of the pipe, or null with the system's code in *error.
+UniqueHandle OpenPipe(const wchar_t* pipe_name, DWORD* error) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Read access is enough for the two queries, and a pipe's default
+    // security grants it to everyone.
+    UniqueHandle pipe(CreateFileW(pipe_name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    if (pipe) return pipe;
+    *error = GetLastError();
+    if (*error != ERROR_PIPE_BUSY || attempt == 1) break;
+    WaitNamedPipeW(pipe_name, kBusyWaitMs);
+  }
+  return UniqueHandle();
+}
+
+int PrintServer(const wchar_t* pipe_name, std::FILE* out) {
+  DWORD error = 0;
+  const UniqueHandle pipe = OpenPipe(pipe_name, &error);
+  if (!pipe) {
+    if (error == ERROR_FILE_NOT_FOUND) {
+      std::fprintf(out, "server: none (no server serves the pipe; the next client starts one)\n");
+      return kNotServed;
+    }
+    if (error == ERROR_PIPE_BUSY) {
+      std::fprintf(out,
+                   "server: busy (a server serves the pipe, but every instance stayed in use for %lu ms:"
+                   " a long request, or a server that no longer replies)\n",
+                   kBusyWaitMs);
+    } else if (error == ERROR_ACCESS_DENIED) {
+      std::fprintf(out,
+                   "server: refused (a server serves the pipe, but this user may not open it:"
+                   " another user's or an elevated server)\n");
+    } else {
+      std::fprintf(out, "server: cannot be opened (system error %lu)\n", error);
+    }
+    return kNotOpened;
+  }
+  ULONG process_id = 0;
+  if (!GetNamedPipeServerProcessId(pipe.Get(), &process_id)) {
+    std::fprintf(out, "server: serves the pipe; its process id cannot be read (system error %lu)\n",
+                 GetLastError());
+    return kNotOpened;
+  }
+  DWORD flags = 0;
+  DWORD instances = 0;
+  const bool info = GetNamedPipeInfo(pipe.Get(), &flags, nullptr, nullptr, &instances) != FALSE;
+  std::fprintf(out, "server: process id %lu\n", process_id);
+  if (info) {
+    std::fprintf(out, "pipe type: %s\n",
+                 (flags & PIPE_TYPE_MESSAGE) != 0
+                     ? "message (as the client needs)"
+                     : "byte (the client's calls fail: the server must use messages)");
+  }
+  return kServed;
+}
+
+}  // namespace
+
+int QuerySession(const wchar_t* session_value, std::FILE* out) {
+  const std::u16string session = UpperCaseAscii(AsUtf16(session_value));
+  std::fprintf(out, "session: %s\n", Printable(session).c_str());
+  const TextBlock pipe_name = BuildPipeNameForSession(session);
+  if (!pipe_name) {
+    std::fprintf(out, "pipe: none (the client refuses this session value with -7)\n");
+    return kBadSession;
+  }
+  std::fprintf(out, "pipe: %s\n", Printable(pipe_name.get()).c_str());
+  const int result = PrintServer(AsWide(pipe_name.get()), out);
+  PrintRunGuard(session, out);
+  return result;
+}
