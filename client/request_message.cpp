@@ -4,9 +4,10 @@
 
 #include "client/forwarded_tokens.h"
 #include "options/keywords.h"
+#include "support/byte_order.h"
 #include "support/decimal_text.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+static_assert(kHostIsLittleEndian,
               "the pipe's messages are UTF-16 little-endian and the buffers are sent as they lie in memory");
 static_assert(kMaxRequestTextUnits == 33530);
 

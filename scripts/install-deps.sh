@@ -2,8 +2,9 @@
 # Installs what building and testing need and is not there yet: CMake, the
 # native compiler, GoogleTest, the MinGW-w64 i686 cross compiler, 32-bit Wine,
 # clang with its libFuzzer runtime, clang-format and clang-tidy for the fuzz
-# targets and the static checks, zip for the package, and osslsigncode with
-# openssl for the signing test.
+# targets and the static checks, LLVM's resource compiler (llvm-windres, in
+# the llvm package) for the Windows build with clang, zip for the package,
+# and osslsigncode with openssl for the signing test.
 #
 #   sh scripts/install-deps.sh [package]
 #
@@ -14,7 +15,7 @@ set -eu
 packages="cmake g++ make g++-mingw-w64-i686 zip unzip"
 if [ "${1:-}" != package ]; then
   packages="$packages libgtest-dev googletest wine wine32:i386
-  clang libclang-rt-14-dev clang-format clang-tidy osslsigncode openssl"
+  clang libclang-rt-14-dev clang-format clang-tidy llvm osslsigncode openssl"
 fi
 
 missing=""

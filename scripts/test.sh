@@ -1,15 +1,16 @@
 #!/bin/sh
 # Builds everything and runs every test: the native unit suite, the same suite
-# under the sanitizers, the Windows build's tests under Wine, the static checks
-# (scripts/lint.sh), and each fuzz target for a bounded time (VQ_FUZZ_SECONDS
-# per target, default 20).
+# under the sanitizers, the Windows build's tests under Wine, built once with
+# GCC and once with clang (each in its own build folder and Wine prefix), the
+# static checks (scripts/lint.sh), and each fuzz target for a bounded time
+# (VQ_FUZZ_SECONDS per target, default 20).
 set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-deps.sh
 
 status=0
-for preset in native native-sanitize windows; do
+for preset in native native-sanitize windows windows-clang; do
   echo "==> [$preset] configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
@@ -33,7 +34,9 @@ if ! sh scripts/fuzz.sh "${VQ_FUZZ_SECONDS:-20}"; then
 fi
 
 # No wineserver may outlive the run, even after a failure.
-WINEPREFIX="$PWD/build/windows/wineprefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
+for prefix in build/windows/wineprefix build/windows-clang/wineprefix; do
+  WINEPREFIX="$PWD/$prefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
+done
 
 if [ "$status" -ne 0 ]; then
   echo "Some tests failed; see the output above." >&2

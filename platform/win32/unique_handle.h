@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/win32/win32_calls.h"
+
 // Owns one kernel handle and closes it once. The invalid value differs between
 // the calls that create handles: nullptr for CreateMutexW, OpenProcess and
 // CreateProcessW, INVALID_HANDLE_VALUE for CreateFileW; both count as empty.
@@ -30,9 +32,9 @@ class UniqueHandle {
 
   void Reset() {
     if (handle_ != nullptr) {
-      const DWORD saved_error = GetLastError();
-      CloseHandle(handle_);
-      SetLastError(saved_error);
+      const DWORD saved_error = win32.GetLastError();
+      win32.CloseHandle(handle_);
+      win32.SetLastError(saved_error);
       handle_ = nullptr;
     }
   }

@@ -33,6 +33,7 @@
 #include "reference_conversion.h"
 #include "server/request.h"
 #include "support/allocation.h"
+#include "support/byte_order.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::u16string ReadOption(FuzzInput& input, bool raw, bool& long_value_allowed) 
 // Units from..to of block hold expected's units there and zeros after it. The
 // message crosses the pipe in the platform's byte order, which on the hosts
 // that build these targets is the server's, low byte first.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the request message is little-endian UTF-16");
+static_assert(kHostIsLittleEndian, "the request message is little-endian UTF-16");
 void CheckUnitsAt(const char16_t* block, std::size_t from, std::size_t to, const std::u16string& expected) {
   // Compared with memcmp: a loop over the units here would be instrumented
   // and cost more than all the rest of a run.

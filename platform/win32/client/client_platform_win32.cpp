@@ -6,6 +6,7 @@
 #include "platform/win32/client/pipe_call_win32.h"
 #include "platform/win32/client/process_start_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 std::unique_ptr<SystemMutex> Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
   return CreateWin32NamedMutex(name);
@@ -25,10 +26,10 @@ PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const vo
 
 void Win32ClientPlatform::WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) {
   // Whatever the wait gives, the next call tells.
-  WaitNamedPipeW(AsWide(pipe_name), timeout_ms);
+  win32.WaitNamedPipeW(AsWide(pipe_name), timeout_ms);
 }
 
-void Win32ClientPlatform::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Win32ClientPlatform::Sleep(uint32_t milliseconds) { win32.Sleep(milliseconds); }
 
 ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& application_path,
                                                      const std::u16string& command_line,
@@ -38,10 +39,10 @@ ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& appli
 }
 
 void Win32ClientPlatform::DebugOutput(const char16_t* text) {
-  if (text != nullptr) OutputDebugStringW(AsWide(text));
+  if (text != nullptr) win32.OutputDebugStringW(AsWide(text));
 }
 
-uint32_t Win32ClientPlatform::LastSystemError() const { return GetLastError(); }
+uint32_t Win32ClientPlatform::LastSystemError() const { return win32.GetLastError(); }
 
 void* Win32ClientPlatform::AllocatePages(std::size_t bytes) { return AllocateMessagePages(bytes); }
 

@@ -5,6 +5,7 @@
 
 #include "platform/win32/client/module_file_name_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "support/module_path.h"
 
 namespace {
@@ -30,7 +31,7 @@ HMODULE LoadLibraryBesideModule(HMODULE module, const char16_t* file_name) {
     if (folder_end == std::u16string::npos) return nullptr;
     path.resize(folder_end + 1);
     path += file_name;
-    return LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return win32.LoadLibraryExW(AsWide(path.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -43,16 +44,16 @@ HMODULE LoadLibraryBesideClientWithoutSearchFlags(const char16_t* file_name) {
     std::wstring previous;
     for (DWORD units = MAX_PATH;;) {
       previous.assign(units, L'\0');
-      const DWORD written = GetDllDirectoryW(units, previous.data());
+      const DWORD written = win32.GetDllDirectoryW(units, previous.data());
       if (written < units) {
         previous.resize(written);
         break;
       }
       units = written + 1;  // written: the size needed, its terminator included
     }
-    SetDllDirectoryW(L"");
+    win32.SetDllDirectoryW(L"");
     HMODULE library = LoadLibraryBesideModule(nullptr, file_name);
-    SetDllDirectoryW(previous.empty() ? nullptr : previous.c_str());
+    win32.SetDllDirectoryW(previous.empty() ? nullptr : previous.c_str());
     return library;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -61,11 +62,11 @@ HMODULE LoadLibraryBesideClientWithoutSearchFlags(const char16_t* file_name) {
 
 HMODULE LoadLibraryFromClientFolder(const char16_t* file_name) {
   if (!IsBareFileName(file_name)) return nullptr;
-  HMODULE library = LoadLibraryExW(AsWide(file_name), nullptr,
-                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  HMODULE library = win32.LoadLibraryExW(AsWide(file_name), nullptr,
+                                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Windows 7 without the update that brought these search flags refuses
   // them as an invalid parameter.
-  if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+  if (library == nullptr && win32.GetLastError() == ERROR_INVALID_PARAMETER) {
     library = LoadLibraryBesideClientWithoutSearchFlags(file_name);
   }
   return library;

@@ -7,13 +7,14 @@
 #include "platform/win32/client/library_loading_win32.h"
 #include "platform/win32/client/log_export_call_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 // Owns the loaded library (null when loading failed) and frees it once.
 class CLoggerImpl {
  public:
   CLoggerImpl() = default;
   virtual ~CLoggerImpl() {
-    if (library_ != nullptr) FreeLibrary(library_);
+    if (library_ != nullptr) win32.FreeLibrary(library_);
     library_ = nullptr;
   }
   CLoggerImpl(const CLoggerImpl&) = delete;
@@ -37,9 +38,9 @@ constexpr short kMessageAccepted = 1;
 HMODULE LoadLoggingLibrary(const char16_t* file_name) {
   DWORD previous_mode = 0;
   const bool mode_set =
-      SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
+      win32.SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
   HMODULE library = LoadLibraryFromClientFolder(file_name);
-  if (mode_set) SetThreadErrorMode(previous_mode, nullptr);
+  if (mode_set) win32.SetThreadErrorMode(previous_mode, nullptr);
   return library;
 }
 
@@ -57,7 +58,7 @@ CLogger::~CLogger() = default;
 bool CLogger::Log(const char16_t* text) {
   if (impl_ == nullptr || impl_->Library() == nullptr || text == nullptr) return false;
   // Looked up on every call and never kept.
-  const FARPROC address = GetProcAddress(impl_->Library(), kLogMessageExport);
+  const FARPROC address = win32.GetProcAddress(impl_->Library(), kLogMessageExport);
   if (address == nullptr) return false;
   // Whatever convention the library used, the stack is put back after the call.
   return CallLogMessageExport(address, AsWide(text)) == kMessageAccepted;

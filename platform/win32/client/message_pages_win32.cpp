@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "client/request_message.h"
+#include "platform/win32/win32_calls.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ void* AllocateMessagePages(std::size_t bytes) {
       return image_blocks[i];
     }
   }
-  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return win32.VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
 void FreeMessagePages(void* pages) {
   // A block of the image has been written to and stays lent.
   if (pages == nullptr || IsImageBlock(pages)) return;
-  VirtualFree(pages, 0, MEM_RELEASE);
+  win32.VirtualFree(pages, 0, MEM_RELEASE);
 }

@@ -1,6 +1,7 @@
 #include "platform/win32/client/module_file_name_win32.h"
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::u16string ReadModuleFileName(HMODULE module) {
   std::u16string name;
   for (DWORD units = kFirstBufferUnits; units <= kLargestBufferUnits; units *= 2) {
     name.assign(units, u'\0');
-    const DWORD written = GetModuleFileNameW(module, AsWide(name.data()), units);
+    const DWORD written = win32.GetModuleFileNameW(module, AsWide(name.data()), units);
     if (written == 0) return {};
     // A name that filled the whole buffer was cut (and, on older systems, left unterminated).
     if (written < units) {

@@ -4,6 +4,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 // The server expects the start-up record of a 32-bit program: all zero but its size.
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68,
@@ -16,15 +17,15 @@ ProcessStartResult StartWin32Process(const std::u16string& application_path,
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(AsWide(application_path.c_str()), AsWide(writable_command_line.data()), nullptr,
-                      nullptr, FALSE, creation_flags, nullptr, AsWide(current_directory.c_str()), &startup,
-                      &created)) {
-    return ProcessStartResult{false, GetLastError(), 0};
+  if (!win32.CreateProcessW(AsWide(application_path.c_str()), AsWide(writable_command_line.data()), nullptr,
+                            nullptr, FALSE, creation_flags, nullptr, AsWide(current_directory.c_str()),
+                            &startup, &created)) {
+    return ProcessStartResult{false, win32.GetLastError(), 0};
   }
   UniqueProcessInformation owned{UniqueHandle(created.hProcess), UniqueHandle(created.hThread),
                                  created.dwProcessId};
   DWORD exit_code = 0;
-  GetExitCodeProcess(owned.process.Get(), &exit_code);
+  win32.GetExitCodeProcess(owned.process.Get(), &exit_code);
   // The process handle first, then the thread's (as members, the thread's would go first).
   owned.process.Reset();
   owned.thread.Reset();

@@ -2,7 +2,8 @@
 # Gives a Windows program its version information and its application
 # manifest, both configured from the templates beside this file with the
 # project's version and product fields, and compiled as the RC language
-# (windres with MinGW, rc with Visual Studio).
+# (windres with MinGW: GNU's with GCC, LLVM's with clang; rc with Visual
+# Studio).
 
 set(_vq_resources_dir ${CMAKE_CURRENT_LIST_DIR})
 

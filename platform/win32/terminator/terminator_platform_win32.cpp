@@ -7,6 +7,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 
 static_assert(kProcessTerminateAccess == PROCESS_TERMINATE, "access rights keep Windows' numbers");
 static_assert(kSynchronizeAccess == SYNCHRONIZE, "access rights keep Windows' numbers");
@@ -22,7 +23,7 @@ class Win32WatchedProcess : public WatchedProcess {
   explicit Win32WatchedProcess(UniqueHandle handle) : handle_(std::move(handle)) {}
 
   ProcessWaitOutcome Wait(uint32_t milliseconds) override {
-    switch (WaitForSingleObject(handle_.Get(), milliseconds)) {
+    switch (win32.WaitForSingleObject(handle_.Get(), milliseconds)) {
       case WAIT_OBJECT_0:
         return ProcessWaitOutcome::kEnded;
       case WAIT_TIMEOUT:
@@ -34,13 +35,13 @@ class Win32WatchedProcess : public WatchedProcess {
 
   TerminateResult Terminate(uint32_t exit_code) override {
     TerminateResult result;
-    result.succeeded = TerminateProcess(handle_.Get(), exit_code) != FALSE;
-    if (!result.succeeded) result.error = GetLastError();
+    result.succeeded = win32.TerminateProcess(handle_.Get(), exit_code) != FALSE;
+    if (!result.succeeded) result.error = win32.GetLastError();
     return result;
   }
 
   // 0 without PROCESS_QUERY_LIMITED_INFORMATION (or PROCESS_QUERY_INFORMATION).
-  uint32_t ProcessId() override { return GetProcessId(handle_.Get()); }
+  uint32_t ProcessId() override { return win32.GetProcessId(handle_.Get()); }
 
  private:
   UniqueHandle handle_;
@@ -50,18 +51,18 @@ class Win32WatchedProcess : public WatchedProcess {
 
 OpenResult Win32TerminatorPlatform::Open(uint32_t process_id, uint32_t access) {
   OpenResult result;
-  UniqueHandle handle(OpenProcess(access, FALSE, process_id));
+  UniqueHandle handle(win32.OpenProcess(access, FALSE, process_id));
   if (!handle) {
-    result.error = GetLastError();
+    result.error = win32.GetLastError();
     return result;
   }
   result.process = std::make_unique<Win32WatchedProcess>(std::move(handle));
   return result;
 }
 
-void Win32TerminatorPlatform::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Win32TerminatorPlatform::Sleep(uint32_t milliseconds) { win32.Sleep(milliseconds); }
 
-void Win32TerminatorPlatform::DebugOutput(const char16_t* text) { OutputDebugStringW(AsWide(text)); }
+void Win32TerminatorPlatform::DebugOutput(const char16_t* text) { win32.OutputDebugStringW(AsWide(text)); }
 
 bool Win32TerminatorPlatform::Lookup(uint32_t code, std::u16string& message) const {
   return messages_.Lookup(code, message);

@@ -1,0 +1,34 @@
+# Fails when an object of the Win32 layer calls a Win32 function directly
+# instead of through the call table: such a call is a reference to the
+# function's import (__imp__Name@N, the @N of a WINAPI function), and only the
+# table's own object may hold those. C run-time imports (no @N) are not Win32
+# calls.
+#
+#   cmake -DNM=nm -DFILES=a.a;b.obj -DTABLE_OBJECT=win32_calls.cpp.obj -P check_calls_through_table.cmake
+foreach(variable IN ITEMS NM FILES TABLE_OBJECT)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "check_calls_through_table: ${variable} is not set")
+  endif()
+endforeach()
+
+set(direct_calls "")
+foreach(file IN LISTS FILES)
+  execute_process(COMMAND ${NM} -A -u ${file} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "check_calls_through_table: ${NM} could not read ${file}")
+  endif()
+  string(REPLACE "\n" ";" lines "${symbols}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "__imp__[A-Za-z0-9_]+@[0-9]+$" AND NOT line MATCHES "[:/]${TABLE_OBJECT}:")
+      string(APPEND direct_calls "\n  ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+if(direct_calls)
+  message(FATAL_ERROR "These objects of the Win32 layer call Win32 functions directly:${direct_calls}\n"
+    "Call them through the table (win32.Name(...)); a function not in it yet takes one line in "
+    "VQ_WIN32_CALLS (platform/win32/win32_calls.h).")
+endif()
+list(LENGTH FILES count)
+message(STATUS "check_calls_through_table: ${count} files, every Win32 call through the table")
