@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/request_message.h"
-#include "platform/win32/overlapped_io_win32.h"
+#include "platform/win32/server/overlapped_io_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace {

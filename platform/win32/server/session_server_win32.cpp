@@ -11,7 +11,7 @@
 #include "client/request_message.h"
 #include "errors/pipe_error.h"
 #include "options/keywords.h"
-#include "platform/win32/overlapped_io_win32.h"
+#include "platform/win32/server/overlapped_io_win32.h"
 #include "platform/win32/server/pipe_security_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"

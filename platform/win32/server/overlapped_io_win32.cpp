@@ -1,4 +1,4 @@
-#include "platform/win32/overlapped_io_win32.h"
+#include "platform/win32/server/overlapped_io_win32.h"
 
 bool FinishOverlapped(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD timeout_ms, DWORD* bytes,
                       DWORD* error) {
