@@ -2,19 +2,30 @@
 
 #include <algorithm>
 
+#include "client/pipe_transaction.h"
 #include "client/request_message.h"
+#include "client/server_launcher.h"
 #include "platform/win32/server/overlapped_io_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
 
-constexpr wchar_t kServerName[] = L"vqPipeServer.exe";
-constexpr int kClientCalls = 20;
-constexpr DWORD kFirstPauseMs = 16;
-constexpr DWORD kLastDoubledPauseMs = 500;
+// The client's own schedule after a start, so that the checker cannot drift
+// from it: its calls, and the sum of its pauses (16 + 32 + ... + 256 + 15 x 512).
+constexpr int kClientCalls = kCallsAfterServerStart;
+constexpr DWORD SchedulePausesMs() {
+  DWORD pause = kFirstPauseMs;
+  DWORD total = 0;
+  for (int call = 0; call < kClientCalls; ++call) {
+    total += pause;
+    if (pause <= kLongestDoubledPauseMs) pause *= 2;
+  }
+  return total;
+}
+constexpr DWORD kSchedulePausesMs = SchedulePausesMs();
+static_assert(kSchedulePausesMs == 8176, "the client's pauses after a start add up to 8176 ms");
+static_assert(kClientCreationFlags == kServerCreationFlags, "the server is started as the client starts it");
 constexpr DWORD kLatePollMs = 100;
-// The client's 20 pauses after a start: 16 + 32 + ... + 256 + 15 x 512.
-constexpr DWORD kSchedulePausesMs = 8176;
 // How long an exchange waits for a free instance, and for its write.
 constexpr DWORD kBusyWaitMs = 2000;
 constexpr int kBusyAttempts = 3;
@@ -47,7 +58,7 @@ HANDLE StartedServers::Start(const std::wstring& folder, const std::wstring& com
   std::wstring directory = folder;
   std::replace(directory.begin(), directory.end(), L'\\', L'/');
   if (directory.empty() || directory.back() != L'/') directory += L'/';
-  const std::wstring application = directory + kServerName;
+  const std::wstring application = directory + AsWide(kServerExecutableName);
   std::wstring writable = command_line;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -97,7 +108,7 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
     if (call >= kClientCalls && wait.elapsed_ms >= kSchedulePausesMs + extra_ms) return wait;
     if (call < kClientCalls) {
       Sleep(pause);
-      if (pause <= kLastDoubledPauseMs) pause *= 2;
+      if (pause <= kLongestDoubledPauseMs) pause *= 2;
     } else {
       Sleep(kLatePollMs);
     }
