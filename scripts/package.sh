@@ -5,7 +5,7 @@
 #   sh scripts/package.sh [build dir]    (default: build/package)
 #
 # The ZIP, <product>-<version>-win32.zip in the build dir, holds one folder of
-# that name: bin/ (the programs and vq_run.exe), docs/ (the integrator's pages
+# that name: bin/ (the programs, vqServerCheck.exe and vq_run.exe), docs/ (the integrator's pages
 # only), examples/, error-table/, README.md, CHANGELOG.md, the notices and
 # SHA256SUMS. Every entry has the same fixed time, owner-free attributes and
 # a fixed place in the order, so the same sources give the same ZIP; the

@@ -42,7 +42,6 @@
   CALL(ReleaseMutex)                                   \
   /* modules and the logging library */                \
   CALL(GetModuleFileNameW)                             \
-  CALL(GetModuleHandleW)                               \
   CALL(LoadLibraryExW)                                 \
   CALL(GetProcAddress)                                 \
   CALL(FreeLibrary)                                    \

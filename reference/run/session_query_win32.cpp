@@ -60,8 +60,9 @@ void PrintRunGuard(const std::u16string& session, std::FILE* out) {
 // An open instance of the pipe, or null with the system's code in *error.
 UniqueHandle OpenPipe(const wchar_t* pipe_name, DWORD* error) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    // Read access is enough for the two queries, and a pipe's default
-    // security grants it to everyone.
+    // Read access is enough for the two queries. A pipe's default security
+    // grants it to everyone; a server built on the kit admits only its own
+    // user, SYSTEM and administrators, so another user is refused (5).
     UniqueHandle pipe(CreateFileW(pipe_name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (pipe) return pipe;

@@ -15,6 +15,7 @@
 #include "platform/win32/server/pipe_security_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "server/own_command_line.h"
 #include "server/reply.h"
 
 namespace {
@@ -254,5 +255,5 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 ReadOutcome ReadProcessCommandLine(ServerOptions& options) {
   const wchar_t* command_line = GetCommandLineW();
   if (command_line == nullptr) return ReadQuotedOptions(std::u16string_view(), options);
-  return ReadQuotedOptions(AsUtf16(command_line), options);
+  return ReadQuotedOptions(OptionTokensOf(AsUtf16(command_line)), options);
 }

@@ -65,6 +65,7 @@ class SessionServer {
 };
 
 // The process's own command line read as the client writes it (quoted
-// option tokens back to back, no program name). Refused as
-// ReadQuotedOptions refuses, with options empty.
+// option tokens back to back), after the program's name where one comes
+// first (OptionTokensOf). Refused as ReadQuotedOptions refuses, with options
+// empty.
 ReadOutcome ReadProcessCommandLine(ServerOptions& options);
