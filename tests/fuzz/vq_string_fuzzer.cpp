@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_process_objects.h"
+#include "fuzz_log.h"
 #include "fuzz_support.h"
 #include "support/allocation.h"
 #include "support/vq_string.h"

@@ -1,6 +1,6 @@
 // A log that keeps what it is given, where the strings' out-of-memory reports
 // go from before any target runs.
-#include "fuzz_process_objects.h"
+#include "fuzz_log.h"
 
 #include "errors/write_log.h"
 #include "recording_log_sink.h"
