@@ -4,9 +4,13 @@ bool FinishOverlapped(HANDLE handle, OVERLAPPED& overlapped, BOOL started, DWORD
                       DWORD* error) {
   *bytes = 0;
   *error = ERROR_SUCCESS;
-  if (!started && GetLastError() != ERROR_IO_PENDING) {
+  if (!started) {
     *error = GetLastError();
-    return false;
+    // A message read that has more to come has still filled the buffer: its
+    // count is there to be taken, as after a wait.
+    if (*error == ERROR_MORE_DATA) GetOverlappedResult(handle, &overlapped, bytes, FALSE);
+    if (*error != ERROR_IO_PENDING) return false;
+    *error = ERROR_SUCCESS;
   }
   if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
     CancelIo(handle);

@@ -59,6 +59,7 @@ class NumberHandler : public RequestHandler {
   }
 
   int32_t Refuse(const Request&, const ReadOutcome& outcome) override {
+    last_refusal_position_ = outcome.position;
     last_refusal_ = outcome.fault;
     return -12;
   }
@@ -72,6 +73,7 @@ class NumberHandler : public RequestHandler {
     return commands_;
   }
   std::atomic<RequestFault> last_refusal_{RequestFault::kNone};
+  std::atomic<std::size_t> last_refusal_position_{0};
 
  private:
   SessionServer& server_;
@@ -163,6 +165,21 @@ TEST_F(ServedSession, MessagesThatAreNoRequestAreRefusedAndAThrowingHandlerAnswe
   ASSERT_TRUE(Call(L"\"/COMMAND:THROW\"", reply));
   EXPECT_EQ(std::to_wstring(kErrorUncaughtException), reply);
   EXPECT_EQ(0, handler_->Handled() - 1);
+}
+
+TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsWholeLength) {
+  StartServing();
+  // Parts already in the pipe when they are read fail the read at once with
+  // ERROR_MORE_DATA; their bytes count all the same.
+  for (const std::size_t length :
+       {std::size_t{67062 + 2}, std::size_t{2 * 67062 + 4}, std::size_t{3 * 67062 + 6}}) {
+    SCOPED_TRACE(length);
+    std::wstring reply;
+    ASSERT_TRUE(CallSessionPipe(Wide(session_), std::string(length, 'A'), reply));
+    EXPECT_EQ(L"-12", reply);
+    EXPECT_EQ(RequestFault::kTooLong, handler_->last_refusal_.load());
+    EXPECT_EQ(length, handler_->last_refusal_position_.load());
+  }
 }
 
 TEST_F(ServedSession, SecondServerOfTheSessionFailsAtOnceAndTheFirstServesOn) {
