@@ -24,9 +24,6 @@ constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // How often the idle time is looked at.
 constexpr DWORD kIdleCheckMs = 50;
-// After the end has been decided, how long the instances get to finish the
-// client each may still be serving (their own waits are bounded anyway).
-constexpr DWORD kWorkerFinishMs = 20000;
 // One wait covers all instance threads.
 constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
 
@@ -212,8 +209,6 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
   UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count, security));
   if (!first) return kErrorFailedToConnectToPipe;
 
-  // Kept on the heap: should an instance thread outlive the final wait, it
-  // must not find its state gone while the process ends.
   auto server = std::make_unique<Server>();
   ServerState& state = server->state;
   state.handler = &handler;
@@ -240,13 +235,18 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 
   const bool ended_normally = WaitForEnd(state, server->threads);
   SetEvent(state.stop.Get());
-  // The instances finish the clients they are serving; their waits are
-  // bounded, and this one is too.
+  // The instances finish the clients they are serving, for finish_ms. Then
+  // the I/O they still wait for is cancelled, so that every instance not in
+  // the handler ends at once, and Serve waits for all of them: none may
+  // outlive the handler and the state they point to.
   std::vector<HANDLE> handles;
   for (const UniqueHandle& thread : server->threads) handles.push_back(thread.Get());
-  if (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, kWorkerFinishMs) !=
-      WAIT_OBJECT_0) {
-    static_cast<void>(server.release());  // still in use; the process is about to end
+  const auto thread_count = static_cast<DWORD>(handles.size());
+  if (WaitForMultipleObjects(thread_count, handles.data(), TRUE, settings_.finish_ms) != WAIT_OBJECT_0) {
+    for (const Instance& instance : server->instances) {
+      if (instance.pipe) CancelIoEx(instance.pipe.Get(), nullptr);
+    }
+    WaitForMultipleObjects(thread_count, handles.data(), TRUE, INFINITE);
   }
   return ended_normally ? kResultNoError : kErrorFailedToConnectToPipe;
 }
