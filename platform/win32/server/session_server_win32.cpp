@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,12 +153,22 @@ void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
 DWORD WINAPI ServeInstance(void* parameter) {
   Instance& instance = *static_cast<Instance*>(parameter);
   ServerState& state = *instance.state;
-  std::vector<unsigned char> buffer(kMessageBytes);
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(kMessageBytes);
+  } catch (const std::bad_alloc&) {
+    return 1;  // this instance cannot serve; the others go on
+  }
   for (;;) {
     const Connection connection = WaitForClient(instance);
     if (connection != Connection::kClient) return 0;
     ++state.busy;
-    ServeClient(instance, buffer);
+    try {
+      ServeClient(instance, buffer);
+    } catch (const std::bad_alloc&) {
+      // Out of memory for this client's request or reply: drop only this
+      // client; the next may find memory again.
+    }
     DisconnectNamedPipe(instance.pipe.Get());
     state.last_activity = GetTickCount64();
     --state.busy;
