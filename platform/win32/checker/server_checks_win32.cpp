@@ -164,11 +164,17 @@ class ServerChecks {
     if (shape.message_type && shape.message_read_mode) {
       report_.Pass(kRuleMessagePipe, "message type, " + seen);
     } else {
+      // Type and read mode each as they came: a message-type pipe may still
+      // refuse message read mode, and an unread type is no byte type.
+      const std::string type = !shape.info_read
+                                   ? "GetNamedPipeInfo failed with error " + Decimal(shape.info_error)
+                               : shape.message_type ? std::string("a message-type pipe")
+                                                    : std::string("a byte-type pipe");
+      const std::string read_mode = shape.message_read_mode ? std::string("PIPE_READMODE_MESSAGE accepted")
+                                                            : "PIPE_READMODE_MESSAGE refused with error " +
+                                                                  Decimal(shape.read_mode_error);
       report_.Fail(kRuleMessagePipe, "a message-type pipe (the client reads it in message mode)",
-                   std::string("a byte-type pipe") + (shape.message_read_mode
-                                                          ? ""
-                                                          : ", PIPE_READMODE_MESSAGE refused with error " +
-                                                                Decimal(shape.read_mode_error)));
+                   type + ", " + read_mode);
     }
   }
 

@@ -121,8 +121,12 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   if (!pipe) return shape;
   shape.opened = true;
   DWORD flags = 0;
-  if (GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer, &shape.max_instances)) {
+  shape.info_read = GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer,
+                                     &shape.max_instances) != FALSE;
+  if (shape.info_read) {
     shape.message_type = (flags & PIPE_TYPE_MESSAGE) != 0;
+  } else {
+    shape.info_error = GetLastError();
   }
   DWORD mode = PIPE_READMODE_MESSAGE;
   shape.message_read_mode = SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;

@@ -53,6 +53,8 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
 struct PipeShape {
   bool opened = false;
   DWORD open_error = 0;
+  bool info_read = false;  // GetNamedPipeInfo succeeded, so message_type and the sizes are the pipe's
+  DWORD info_error = 0;
   bool message_type = false;
   DWORD out_buffer = 0;
   DWORD in_buffer = 0;
