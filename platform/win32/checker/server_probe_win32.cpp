@@ -157,10 +157,11 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   }
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
-  DWORD bytes = 0;
   const BOOL wrote =
       WriteFile(pipe.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr, &overlapped);
-  if (!FinishOverlapped(pipe.Get(), overlapped, wrote, kWriteWaitMs, &bytes, &exchange.error)) {
+  const OverlappedResult write = FinishOverlapped(pipe.Get(), overlapped, wrote, kWriteWaitMs);
+  if (!write.succeeded) {
+    exchange.error = write.error;
     exchange.end = ExchangeEnd::kWriteFailed;
     return exchange;
   }
@@ -171,13 +172,15 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   overlapped.hEvent = event.Get();
   ResetEvent(event.Get());
   const BOOL read = ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
-  if (!FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms, &bytes, &exchange.error)) {
+  const OverlappedResult reply_read = FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms);
+  if (!reply_read.succeeded) {
+    exchange.error = reply_read.error;
     exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
                    : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
                                                        : ExchangeEnd::kHungUp;
     return exchange;
   }
-  reply.resize(bytes / sizeof(char16_t));
+  reply.resize(reply_read.bytes / sizeof(char16_t));
   exchange.reply = reply.substr(0, reply.find(u'\0'));
   exchange.end = ExchangeEnd::kReplied;
   return exchange;

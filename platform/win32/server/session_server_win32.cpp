@@ -63,11 +63,10 @@ OVERLAPPED FreshOverlapped(const Instance& instance) {
   return overlapped;
 }
 
-bool ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms, DWORD* bytes,
-                 DWORD* error) {
+OverlappedResult ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const BOOL started = ReadFile(instance.pipe.Get(), buffer, kMessageBytes, nullptr, &overlapped);
-  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms, bytes, error);
+  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms);
 }
 
 enum class Connection { kClient, kStopped, kFailed };
@@ -114,22 +113,21 @@ int32_t Answer(RequestHandler& handler, Request& request, const ReadOutcome& mes
 // client to close.
 void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
   const SessionServerSettings& settings = instance.state->settings;
-  DWORD size = 0;
-  DWORD error = ERROR_SUCCESS;
   Request request;
   ReadOutcome message_outcome;
-  if (ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error)) {
+  OverlappedResult read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
+  if (read.succeeded) {
     request.message = buffer.data();
-    request.message_size = size;
-  } else if (error == ERROR_MORE_DATA) {
+    request.message_size = read.bytes;
+  } else if (read.error == ERROR_MORE_DATA) {
     // Longer than any request may be: read it to its end, then say so.
-    std::size_t total = size;
-    while (!ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error) &&
-           error == ERROR_MORE_DATA) {
-      total += size;
-    }
-    if (error != ERROR_SUCCESS) return;
-    message_outcome = {RequestFault::kTooLong, total + size};
+    std::size_t total = read.bytes;
+    do {
+      read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
+      total += read.bytes;
+    } while (!read.succeeded && read.error == ERROR_MORE_DATA);
+    if (!read.succeeded) return;
+    message_outcome = {RequestFault::kTooLong, total};
   } else {
     return;  // no request came, or the client has gone: nobody to answer
   }
@@ -142,12 +140,12 @@ void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const auto reply_bytes = static_cast<DWORD>(reply.size() * sizeof(char16_t));
   const BOOL written = WriteFile(instance.pipe.Get(), reply.data(), reply_bytes, nullptr, &overlapped);
-  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms, &size, &error))
+  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms).succeeded)
     return;
 
   // Disconnecting discards a reply that has not been read yet, so wait until
   // the client closes its end (the read then fails with a broken pipe).
-  ReadMessage(instance, buffer.data(), settings.reply_delivery_ms, &size, &error);
+  ReadMessage(instance, buffer.data(), settings.reply_delivery_ms);
 }
 
 DWORD WINAPI ServeInstance(void* parameter) {
