@@ -110,14 +110,14 @@ class ServerChecks {
   // failed. Reports both only when report is set.
   HANDLE StartAndWait(const std::wstring& session, bool report) {
     const std::wstring command_line = L"\"/SESSION_ID:" + session + L"\"";
-    DWORD error = 0;
-    HANDLE server = servers_.Start(folder_, command_line, &error);
+    const StartedServers::StartResult start = servers_.Start(folder_, command_line);
+    HANDLE server = start.process;
     const std::string form = "vqPipeServer.exe in " + Utf8(folder_) + ", command line " + Utf8(command_line) +
                              ", flags 0x04000420";
     if (server == nullptr) {
       if (report) {
         report_.Fail(kRuleStart, "the process to start (" + form + ")",
-                     "CreateProcessW failed with error " + Decimal(error));
+                     "CreateProcessW failed with error " + Decimal(start.error));
         report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
       }
       return nullptr;
@@ -221,11 +221,11 @@ class ServerChecks {
   }
 
   void CheckSecondStart(const std::wstring& session, HANDLE first) {
-    DWORD error = 0;
-    HANDLE second = servers_.Start(folder_, L"\"/SESSION_ID:" + session + L"\"", &error);
+    const StartedServers::StartResult start = servers_.Start(folder_, L"\"/SESSION_ID:" + session + L"\"");
+    HANDLE second = start.process;
     std::string fate;
     if (second == nullptr) {
-      fate = "the second could not be started (error " + Decimal(error) + ")";
+      fate = "the second could not be started (error " + Decimal(start.error) + ")";
     } else if (WaitForSingleObject(second, kSecondServerEndMs) == WAIT_OBJECT_0) {
       DWORD code = 0;
       GetExitCodeProcess(second, &code);

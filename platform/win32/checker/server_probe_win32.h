@@ -22,10 +22,13 @@ class StartedServers {
   StartedServers(const StartedServers&) = delete;
   StartedServers& operator=(const StartedServers&) = delete;
 
+  struct StartResult {
+    HANDLE process = nullptr;  // owned here; null when CreateProcessW failed
+    DWORD error = 0;           // the system's error code then
+  };
   // Starts folder + "vqPipeServer.exe" with the command line, current
-  // directory and creation flags of the client. Returns the process handle
-  // (owned here), or null with *error set.
-  HANDLE Start(const std::wstring& folder, const std::wstring& command_line, DWORD* error);
+  // directory and creation flags of the client.
+  StartResult Start(const std::wstring& folder, const std::wstring& command_line);
   void EndAll();
 
  private:
