@@ -5,15 +5,12 @@
 
 #include "client/request_message.h"
 #include "options/keywords.h"
+#include "options/option_lookup.h"
 #include "support/decimal_text.h"
 
 namespace {
 
 constexpr char16_t kQuote = u'"';
-
-char16_t UpperAscii(char16_t unit) {
-  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
-}
 
 // The table's keyword that token begins with (a to z compared as A to Z, as
 // the client's lookups compare), or null. No keyword is the start of another,
@@ -21,11 +18,8 @@ char16_t UpperAscii(char16_t unit) {
 const char16_t* KeywordAtStart(std::u16string_view token) {
   for (const char16_t* keyword : kAllKeywords) {
     const std::u16string_view known = keyword;
-    if (token.size() < known.size()) continue;
-    if (std::equal(known.begin(), known.end(), token.begin(),
-                   [](char16_t a, char16_t b) { return a == UpperAscii(b); })) {
+    if (token.size() >= known.size() && UpperCaseAscii(token.substr(0, known.size())) == known)
       return keyword;
-    }
   }
   return nullptr;
 }

@@ -110,14 +110,14 @@ class ServerChecks {
   // failed. Reports both only when report is set.
   HANDLE StartAndWait(const std::wstring& session, bool report) {
     const std::wstring command_line = L"\"/SESSION_ID:" + session + L"\"";
-    DWORD error = 0;
-    HANDLE server = servers_.Start(folder_, command_line, &error);
+    const StartedServers::StartResult start = servers_.Start(folder_, command_line);
+    HANDLE server = start.process;
     const std::string form = "vqPipeServer.exe in " + Utf8(folder_) + ", command line " + Utf8(command_line) +
                              ", flags 0x04000420";
     if (server == nullptr) {
       if (report) {
         report_.Fail(kRuleStart, "the process to start (" + form + ")",
-                     "CreateProcessW failed with error " + Decimal(error));
+                     "CreateProcessW failed with error " + Decimal(start.error));
         report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
       }
       return nullptr;
@@ -164,11 +164,17 @@ class ServerChecks {
     if (shape.message_type && shape.message_read_mode) {
       report_.Pass(kRuleMessagePipe, "message type, " + seen);
     } else {
+      // Type and read mode each as they came: a message-type pipe may still
+      // refuse message read mode, and an unread type is no byte type.
+      const std::string type = !shape.info_read
+                                   ? "GetNamedPipeInfo failed with error " + Decimal(shape.info_error)
+                               : shape.message_type ? std::string("a message-type pipe")
+                                                    : std::string("a byte-type pipe");
+      const std::string read_mode = shape.message_read_mode ? std::string("PIPE_READMODE_MESSAGE accepted")
+                                                            : "PIPE_READMODE_MESSAGE refused with error " +
+                                                                  Decimal(shape.read_mode_error);
       report_.Fail(kRuleMessagePipe, "a message-type pipe (the client reads it in message mode)",
-                   std::string("a byte-type pipe") + (shape.message_read_mode
-                                                          ? ""
-                                                          : ", PIPE_READMODE_MESSAGE refused with error " +
-                                                                Decimal(shape.read_mode_error)));
+                   type + ", " + read_mode);
     }
   }
 
@@ -215,11 +221,11 @@ class ServerChecks {
   }
 
   void CheckSecondStart(const std::wstring& session, HANDLE first) {
-    DWORD error = 0;
-    HANDLE second = servers_.Start(folder_, L"\"/SESSION_ID:" + session + L"\"", &error);
+    const StartedServers::StartResult start = servers_.Start(folder_, L"\"/SESSION_ID:" + session + L"\"");
+    HANDLE second = start.process;
     std::string fate;
     if (second == nullptr) {
-      fate = "the second could not be started (error " + Decimal(error) + ")";
+      fate = "the second could not be started (error " + Decimal(start.error) + ")";
     } else if (WaitForSingleObject(second, kSecondServerEndMs) == WAIT_OBJECT_0) {
       DWORD code = 0;
       GetExitCodeProcess(second, &code);

@@ -1,6 +1,7 @@
 #include "platform/win32/checker/server_probe_win32.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/pipe_transaction.h"
 #include "client/request_message.h"
@@ -32,17 +33,23 @@ constexpr int kBusyAttempts = 3;
 constexpr DWORD kWriteWaitMs = 5000;
 constexpr DWORD kEndWaitMs = 5000;
 
+struct ClientOpenResult {
+  UniqueHandle pipe;  // null when the open failed
+  DWORD error = 0;    // the system's error code of the last attempt
+};
+
 // Opens the pipe as the client does; waits a bounded time for a busy one.
-UniqueHandle OpenAsClient(const std::wstring& pipe_name, DWORD flags, DWORD* error) {
+ClientOpenResult OpenAsClient(const std::wstring& pipe_name, DWORD flags) {
+  ClientOpenResult result;
   for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
-    UniqueHandle pipe(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  flags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
-    *error = GetLastError();
-    if (pipe) return pipe;
-    if (*error != ERROR_PIPE_BUSY) return UniqueHandle();
+    result.pipe =
+        UniqueHandle(CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 flags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    result.error = GetLastError();
+    if (result.pipe || result.error != ERROR_PIPE_BUSY) return result;
     WaitNamedPipeW(pipe_name.c_str(), kBusyWaitMs);
   }
-  return UniqueHandle();
+  return result;
 }
 
 }  // namespace
@@ -53,7 +60,8 @@ StartedServers::StartedServers() : job_(CreateJobObjectW(nullptr, nullptr)) {
   if (job_) SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 }
 
-HANDLE StartedServers::Start(const std::wstring& folder, const std::wstring& command_line, DWORD* error) {
+StartedServers::StartResult StartedServers::Start(const std::wstring& folder,
+                                                  const std::wstring& command_line) {
   // The client's form: slashes, and a slash at the end of the directory.
   std::wstring directory = folder;
   std::replace(directory.begin(), directory.end(), L'\\', L'/');
@@ -65,16 +73,14 @@ HANDLE StartedServers::Start(const std::wstring& folder, const std::wstring& com
   PROCESS_INFORMATION created{};
   if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, kClientCreationFlags,
                       nullptr, directory.c_str(), &startup, &created)) {
-    *error = GetLastError();
-    return nullptr;
+    return {nullptr, GetLastError()};
   }
   UniqueHandle process(created.hProcess);
   const UniqueHandle thread(created.hThread);
   // Where the system allows no job here, the processes are still ended by EndAll.
   if (job_) AssignProcessToJobObject(job_.Get(), process.Get());
   processes_.push_back(std::move(process));
-  *error = ERROR_SUCCESS;
-  return processes_.back().Get();
+  return {processes_.back().Get(), ERROR_SUCCESS};
 }
 
 void StartedServers::EndAll() {
@@ -117,12 +123,18 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
 
 PipeShape InspectPipe(const std::wstring& pipe_name) {
   PipeShape shape;
-  UniqueHandle pipe = OpenAsClient(pipe_name, 0, &shape.open_error);
+  ClientOpenResult open = OpenAsClient(pipe_name, 0);
+  shape.open_error = open.error;
+  const UniqueHandle pipe = std::move(open.pipe);
   if (!pipe) return shape;
   shape.opened = true;
   DWORD flags = 0;
-  if (GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer, &shape.max_instances)) {
+  shape.info_read = GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer,
+                                     &shape.max_instances) != FALSE;
+  if (shape.info_read) {
     shape.message_type = (flags & PIPE_TYPE_MESSAGE) != 0;
+  } else {
+    shape.info_error = GetLastError();
   }
   DWORD mode = PIPE_READMODE_MESSAGE;
   shape.message_read_mode = SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;
@@ -133,7 +145,9 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
 Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
                          DWORD read_delay_ms, DWORD reply_wait_ms) {
   Exchange exchange;
-  UniqueHandle pipe = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED, &exchange.error);
+  ClientOpenResult open = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED);
+  exchange.error = open.error;
+  const UniqueHandle pipe = std::move(open.pipe);
   if (!pipe) {
     exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
                    : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
@@ -153,10 +167,11 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   }
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
-  DWORD bytes = 0;
   const BOOL wrote =
       WriteFile(pipe.Get(), message.data(), static_cast<DWORD>(message.size()), nullptr, &overlapped);
-  if (!FinishOverlapped(pipe.Get(), overlapped, wrote, kWriteWaitMs, &bytes, &exchange.error)) {
+  const OverlappedResult write = FinishOverlapped(pipe.Get(), overlapped, wrote, kWriteWaitMs);
+  if (!write.succeeded) {
+    exchange.error = write.error;
     exchange.end = ExchangeEnd::kWriteFailed;
     return exchange;
   }
@@ -167,13 +182,15 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   overlapped.hEvent = event.Get();
   ResetEvent(event.Get());
   const BOOL read = ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
-  if (!FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms, &bytes, &exchange.error)) {
+  const OverlappedResult reply_read = FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms);
+  if (!reply_read.succeeded) {
+    exchange.error = reply_read.error;
     exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
                    : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
                                                        : ExchangeEnd::kHungUp;
     return exchange;
   }
-  reply.resize(bytes / sizeof(char16_t));
+  reply.resize(reply_read.bytes / sizeof(char16_t));
   exchange.reply = reply.substr(0, reply.find(u'\0'));
   exchange.end = ExchangeEnd::kReplied;
   return exchange;

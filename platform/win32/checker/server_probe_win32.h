@@ -22,10 +22,13 @@ class StartedServers {
   StartedServers(const StartedServers&) = delete;
   StartedServers& operator=(const StartedServers&) = delete;
 
+  struct StartResult {
+    HANDLE process = nullptr;  // owned here; null when CreateProcessW failed
+    DWORD error = 0;           // the system's error code then
+  };
   // Starts folder + "vqPipeServer.exe" with the command line, current
-  // directory and creation flags of the client. Returns the process handle
-  // (owned here), or null with *error set.
-  HANDLE Start(const std::wstring& folder, const std::wstring& command_line, DWORD* error);
+  // directory and creation flags of the client.
+  StartResult Start(const std::wstring& folder, const std::wstring& command_line);
   void EndAll();
 
  private:
@@ -53,6 +56,8 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
 struct PipeShape {
   bool opened = false;
   DWORD open_error = 0;
+  bool info_read = false;  // GetNamedPipeInfo succeeded, so message_type and the sizes are the pipe's
+  DWORD info_error = 0;
   bool message_type = false;
   DWORD out_buffer = 0;
   DWORD in_buffer = 0;

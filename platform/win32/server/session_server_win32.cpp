@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,6 @@ constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // How often the idle time is looked at.
 constexpr DWORD kIdleCheckMs = 50;
-// After the end has been decided, how long the instances get to finish the
-// client each may still be serving (their own waits are bounded anyway).
-constexpr DWORD kWorkerFinishMs = 20000;
 // One wait covers all instance threads.
 constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
 
@@ -66,11 +64,10 @@ OVERLAPPED FreshOverlapped(const Instance& instance) {
   return overlapped;
 }
 
-bool ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms, DWORD* bytes,
-                 DWORD* error) {
+OverlappedResult ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const BOOL started = ReadFile(instance.pipe.Get(), buffer, kMessageBytes, nullptr, &overlapped);
-  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms, bytes, error);
+  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms);
 }
 
 enum class Connection { kClient, kStopped, kFailed };
@@ -117,22 +114,21 @@ int32_t Answer(RequestHandler& handler, Request& request, const ReadOutcome& mes
 // client to close.
 void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
   const SessionServerSettings& settings = instance.state->settings;
-  DWORD size = 0;
-  DWORD error = ERROR_SUCCESS;
   Request request;
   ReadOutcome message_outcome;
-  if (ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error)) {
+  OverlappedResult read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
+  if (read.succeeded) {
     request.message = buffer.data();
-    request.message_size = size;
-  } else if (error == ERROR_MORE_DATA) {
+    request.message_size = read.bytes;
+  } else if (read.error == ERROR_MORE_DATA) {
     // Longer than any request may be: read it to its end, then say so.
-    std::size_t total = size;
-    while (!ReadMessage(instance, buffer.data(), settings.request_read_ms, &size, &error) &&
-           error == ERROR_MORE_DATA) {
-      total += size;
-    }
-    if (error != ERROR_SUCCESS) return;
-    message_outcome = {RequestFault::kTooLong, total + size};
+    std::size_t total = read.bytes;
+    do {
+      read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
+      total += read.bytes;
+    } while (!read.succeeded && read.error == ERROR_MORE_DATA);
+    if (!read.succeeded) return;
+    message_outcome = {RequestFault::kTooLong, total};
   } else {
     return;  // no request came, or the client has gone: nobody to answer
   }
@@ -145,23 +141,33 @@ void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
   OVERLAPPED overlapped = FreshOverlapped(instance);
   const auto reply_bytes = static_cast<DWORD>(reply.size() * sizeof(char16_t));
   const BOOL written = WriteFile(instance.pipe.Get(), reply.data(), reply_bytes, nullptr, &overlapped);
-  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms, &size, &error))
+  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms).succeeded)
     return;
 
   // Disconnecting discards a reply that has not been read yet, so wait until
   // the client closes its end (the read then fails with a broken pipe).
-  ReadMessage(instance, buffer.data(), settings.reply_delivery_ms, &size, &error);
+  ReadMessage(instance, buffer.data(), settings.reply_delivery_ms);
 }
 
 DWORD WINAPI ServeInstance(void* parameter) {
   Instance& instance = *static_cast<Instance*>(parameter);
   ServerState& state = *instance.state;
-  std::vector<unsigned char> buffer(kMessageBytes);
+  std::vector<unsigned char> buffer;
+  try {
+    buffer.resize(kMessageBytes);
+  } catch (const std::bad_alloc&) {
+    return 1;  // this instance cannot serve; the others go on
+  }
   for (;;) {
     const Connection connection = WaitForClient(instance);
     if (connection != Connection::kClient) return 0;
     ++state.busy;
-    ServeClient(instance, buffer);
+    try {
+      ServeClient(instance, buffer);
+    } catch (const std::bad_alloc&) {
+      // Out of memory for this client's request or reply: drop only this
+      // client; the next may find memory again.
+    }
     DisconnectNamedPipe(instance.pipe.Get());
     state.last_activity = GetTickCount64();
     --state.busy;
@@ -213,8 +219,6 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
   UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count, security));
   if (!first) return kErrorFailedToConnectToPipe;
 
-  // Kept on the heap: should an instance thread outlive the final wait, it
-  // must not find its state gone while the process ends.
   auto server = std::make_unique<Server>();
   ServerState& state = server->state;
   state.handler = &handler;
@@ -241,13 +245,18 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 
   const bool ended_normally = WaitForEnd(state, server->threads);
   SetEvent(state.stop.Get());
-  // The instances finish the clients they are serving; their waits are
-  // bounded, and this one is too.
+  // The instances finish the clients they are serving, for finish_ms. Then
+  // the I/O they still wait for is cancelled, so that every instance not in
+  // the handler ends at once, and Serve waits for all of them: none may
+  // outlive the handler and the state they point to.
   std::vector<HANDLE> handles;
   for (const UniqueHandle& thread : server->threads) handles.push_back(thread.Get());
-  if (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, kWorkerFinishMs) !=
-      WAIT_OBJECT_0) {
-    static_cast<void>(server.release());  // still in use; the process is about to end
+  const auto thread_count = static_cast<DWORD>(handles.size());
+  if (WaitForMultipleObjects(thread_count, handles.data(), TRUE, settings_.finish_ms) != WAIT_OBJECT_0) {
+    for (const Instance& instance : server->instances) {
+      if (instance.pipe) CancelIoEx(instance.pipe.Get(), nullptr);
+    }
+    WaitForMultipleObjects(thread_count, handles.data(), TRUE, INFINITE);
   }
   return ended_normally ? kResultNoError : kErrorFailedToConnectToPipe;
 }

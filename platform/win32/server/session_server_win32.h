@@ -13,14 +13,17 @@
 // server of the session fails at once), remote clients rejected, and a
 // security descriptor that lets only this process's user, SYSTEM and the
 // administrators open it. Each request goes to the product's handler; its
-// reply is delivered before the instance is disconnected. Every wait is
-// bounded, so no client can hold up another or keep the server from ending.
+// reply is delivered before the instance is disconnected. Every wait on a
+// client is bounded, so no client can hold up another or keep the server
+// from ending; only a handler that does not return can.
 
 class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
   // The reply to one request. Called on the instances' threads, so possibly
   // several at a time. An exception that leaves it is answered with -10000.
+  // Serve does not return while a call is running: it waits for the call
+  // to end, however long it takes.
   virtual int32_t Handle(const Request& request) = 0;
   // The reply to a message that is not a request of quoted option tokens
   // (outcome says why). The default answers -12 ("Failed to read pipe").
@@ -37,6 +40,10 @@ struct SessionServerSettings {
   // Bounds writing the reply, and then waiting for the client to close its
   // end, so that the reply is read before the instance is disconnected.
   uint32_t reply_delivery_ms = 5000;
+  // Once the end is decided, the clients being served get this long to be
+  // finished; then the waits on them are cancelled (a running handler still
+  // ends its call, and its client gets the reply when it is read in time).
+  uint32_t finish_ms = 20000;
 };
 
 class SessionServer {
@@ -47,7 +54,8 @@ class SessionServer {
   SessionServer& operator=(const SessionServer&) = delete;
 
   // Serves "\\.\pipe\" + session until Stop or the idle time, then returns
-  // 0. Returns -7 ("Pipe name empty") at once when the session value cannot
+  // 0, once every instance thread has ended (so after any handler call still
+  // running). Returns -7 ("Pipe name empty") at once when the session value cannot
   // name a pipe of its own (IsUsableSessionValue, the client's rule), and -11 ("Failed
   // to connect to pipe") when the first instance cannot be created (above
   // all: another server serves the session already) or every instance has

@@ -136,6 +136,7 @@ struct BrokenCase {
   const wchar_t* program;
   std::vector<const char*> failing;  // the rules that must fail
   std::vector<const char*> passing;  // rules that must still pass
+  const char* message_pipe_seen;     // what the pipe-shape line must say was seen, or null
 };
 
 void PrintTo(const BrokenCase& row, std::ostream* os) { *os << row.name; }
@@ -149,6 +150,10 @@ TEST_P(BrokenServer, EachFailureIsReportedOnItsOwnLine) {
   ExpectOneLinePerCheck(run);
   for (const char* rule : GetParam().failing) EXPECT_TRUE(run.Failed(rule)) << run.LineOf(rule);
   for (const char* rule : GetParam().passing) EXPECT_FALSE(run.Failed(rule)) << run.LineOf(rule);
+  if (GetParam().message_pipe_seen != nullptr) {
+    EXPECT_NE(std::string::npos, run.LineOf(kRuleMessagePipe).find(GetParam().message_pipe_seen))
+        << run.LineOf(kRuleMessagePipe);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,26 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
                                L"vq_broken_server_byte_mode.exe",
                                {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
                                 kRuleReplyBeforeDisconnect},
-                               {kRuleStart, kRulePipeInTime}},
+                               {kRuleStart, kRulePipeInTime},
+                               "a byte-type pipe, PIPE_READMODE_MESSAGE refused with error "},
                     BrokenCase{"NoReply",
                                L"vq_broken_server_no_reply.exe",
                                {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
                                 kRuleReplyBeforeDisconnect, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
+                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                               nullptr},
                     BrokenCase{"LatePipe",
                                L"vq_broken_server_late_pipe.exe",
                                {kRulePipeInTime},
                                {kRuleStart, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest,
-                                kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSecondStart}},
+                                kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSecondStart},
+                               nullptr},
                     BrokenCase{"ReplyNotANumber",
                                L"vq_broken_server_not_a_number.exe",
                                {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleReplyBeforeDisconnect}},
+                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleReplyBeforeDisconnect},
+                               nullptr},
                     BrokenCase{"DiesOnSecondClient",
                                L"vq_broken_server_dies_on_second.exe",
                                {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
                                 kRuleReplyBeforeDisconnect, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe}}),
+                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                               nullptr}),
     [](const testing::TestParamInfo<BrokenCase>& row) { return row.param.name; });
 
 TEST(ServerChecker, MissingServerFailsTheStartAndLeavesNothing) {

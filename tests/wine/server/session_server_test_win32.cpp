@@ -18,6 +18,7 @@
 #include "options/keywords.h"
 #include "platform/win32/server/pipe_security_win32.h"
 #include "platform/win32/server/session_server_win32.h"
+#include "platform/win32/unique_handle.h"
 #include "wine_test_support_win32.h"
 
 namespace {
@@ -35,7 +36,8 @@ std::u16string FreshSession() {
 }
 
 // Answers with the number in /COMMAND: ("EXIT" stops the server, "THROW"
-// throws), and remembers what it saw.
+// throws, "BLOCK" waits, bounded, for Release and answers 5), and remembers
+// what it saw.
 class NumberHandler : public RequestHandler {
  public:
   explicit NumberHandler(SessionServer& server) : server_(server) {}
@@ -55,13 +57,22 @@ class NumberHandler : public RequestHandler {
     }
     if (*command == u"THROW") throw std::runtime_error("handler failed");
     if (*command == u"PID") return static_cast<int32_t>(request.client_process_id);
+    if (*command == u"BLOCK") {
+      SetEvent(blocked_.Get());
+      WaitForSingleObject(released_.Get(), kServeEndMs);
+      return 5;
+    }
     return std::stoi(std::string(command->begin(), command->end()));
   }
 
   int32_t Refuse(const Request&, const ReadOutcome& outcome) override {
+    last_refusal_position_ = outcome.position;
     last_refusal_ = outcome.fault;
     return -12;
   }
+
+  bool WaitUntilBlocked() { return WaitForSingleObject(blocked_.Get(), kPipeWaitMs) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(released_.Get()); }
 
   int Handled() {
     const std::lock_guard<std::mutex> lock(lock_);
@@ -72,6 +83,7 @@ class NumberHandler : public RequestHandler {
     return commands_;
   }
   std::atomic<RequestFault> last_refusal_{RequestFault::kNone};
+  std::atomic<std::size_t> last_refusal_position_{0};
 
  private:
   SessionServer& server_;
@@ -79,6 +91,8 @@ class NumberHandler : public RequestHandler {
   int handled_ = 0;
   uint32_t client_process_id_ = 0;
   std::vector<std::u16string> commands_;
+  UniqueHandle blocked_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle released_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 // A SessionServer serving on a thread of its own for the test's session.
@@ -165,6 +179,21 @@ TEST_F(ServedSession, MessagesThatAreNoRequestAreRefusedAndAThrowingHandlerAnswe
   EXPECT_EQ(0, handler_->Handled() - 1);
 }
 
+TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsWholeLength) {
+  StartServing();
+  // Parts already in the pipe when they are read fail the read at once with
+  // ERROR_MORE_DATA; their bytes count all the same.
+  for (const std::size_t length :
+       {std::size_t{67062 + 2}, std::size_t{2 * 67062 + 4}, std::size_t{3 * 67062 + 6}}) {
+    SCOPED_TRACE(length);
+    std::wstring reply;
+    ASSERT_TRUE(CallSessionPipe(Wide(session_), std::string(length, 'A'), reply));
+    EXPECT_EQ(L"-12", reply);
+    EXPECT_EQ(RequestFault::kTooLong, handler_->last_refusal_.load());
+    EXPECT_EQ(length, handler_->last_refusal_position_.load());
+  }
+}
+
 TEST_F(ServedSession, SecondServerOfTheSessionFailsAtOnceAndTheFirstServesOn) {
   StartServing();
   SessionServer second;
@@ -183,6 +212,35 @@ TEST_F(ServedSession, StopFromTheHandlerStillDeliversTheReply) {
   ASSERT_TRUE(Call(L"\"/COMMAND:EXIT\"", reply));
   EXPECT_EQ(L"0", reply);
   EXPECT_EQ(0, WaitForServeEnd());
+}
+
+TEST_F(ServedSession, ServeWaitsForARunningHandlerBeyondTheFinishTimeAndItsClientGetsTheReply) {
+  SessionServerSettings settings;
+  settings.finish_ms = 100;
+  StartServing(settings);
+  std::wstring reply;
+  std::thread client([&] { Call(L"\"/COMMAND:BLOCK\"", reply); });
+  EXPECT_TRUE(handler_->WaitUntilBlocked());
+  server_->Stop();
+  Sleep(settings.finish_ms + 500);
+  EXPECT_FALSE(ended_) << "Serve returned while the handler was still running";
+  handler_->Release();
+  client.join();
+  EXPECT_EQ(L"5", reply);
+  EXPECT_EQ(0, WaitForServeEnd());
+}
+
+TEST_F(ServedSession, AfterTheFinishTimeAClientThatSendsNothingNoLongerHoldsServe) {
+  SessionServerSettings settings;
+  settings.finish_ms = 100;
+  settings.request_read_ms = 60000;
+  StartServing(settings);
+  const UniqueHandle silent(
+      CreateFileW(Pipe().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(silent);
+  Sleep(100);  // let its instance start reading
+  server_->Stop();
+  EXPECT_EQ(0, WaitForServeEnd(5000));
 }
 
 TEST_F(ServedSession, EndsByItselfAfterTheIdleTimeFromTheLastClient) {
