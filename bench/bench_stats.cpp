@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/pipe_transaction.h"
+#include "protocol/call_schedule.h"
 
 double NearestRank(const std::vector<double>& sorted, double percent) {
   if (sorted.empty()) return 0;
@@ -39,10 +39,10 @@ std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<d
 std::vector<uint32_t> ServerStartPauses() {
   // The client pauses after every failed call, the last included.
   std::vector<uint32_t> pauses;
-  uint32_t pause_ms = kFirstPauseMs;
-  for (int call = 0; call < kCallsAfterServerStart; ++call) {
+  uint32_t pause_ms = kCallSchedule.first_pause_ms;
+  for (int call = 0; call < kCallSchedule.calls_after_start; ++call) {
     pauses.push_back(pause_ms);
-    if (pause_ms <= kLongestDoubledPauseMs) pause_ms *= 2;
+    pause_ms = kCallSchedule.NextPause(pause_ms);
   }
   return pauses;
 }

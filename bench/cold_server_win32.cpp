@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "options/keywords.h"
-#include "platform/win32/server/session_server_win32.h"
+#include "protocol/keywords.h"
 #include "reference/server/server_reply.h"
+#include "server_kit/win32/session_server_win32.h"
 
 #ifndef BENCH_PIPE_DELAY_MS
 #error "BENCH_PIPE_DELAY_MS gives the milliseconds before the pipe is created"

@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "client/pipe_names.h"
-#include "client/request_message.h"
+#include "client/message_buffers.h"
 #include "options/command_line.h"
-#include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
+#include "protocol/keywords.h"
+#include "protocol/request.h"
+#include "protocol/session.h"
 
 namespace {
 

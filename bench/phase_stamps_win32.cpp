@@ -1,10 +1,17 @@
-#include "bench/phase_stamps_win32.h"
-
+// The benchmark build's phase hooks (client/win32/phase_hooks_win32.h): the
+// first reading of QueryPerformanceCounter at each point, written beside the
+// program as the last process-wide object goes. The shipped programs have
+// none of this.
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "bench/phase_points.h"
+#include "client/client_platform.h"
+#include "client/win32/phase_hooks_win32.h"
 #include "platform/win32/unique_handle.h"
 
 namespace {
@@ -58,25 +65,36 @@ class StampingMutex final : public SystemMutex {
   std::unique_ptr<SystemMutex> real_;
 };
 
-}  // namespace
+// Passes every call on to the real platform, stamping the run guard's
+// creation, wait, release and close, the message buffers' pages and the first
+// pipe call on the way.
+class StampingClientPlatform final : public ClientPlatform {
+ public:
+  explicit StampingClientPlatform(ClientPlatform& real) : real_(real) {}
 
-void StampPhase(PhasePoint point) {
-  long long& reading = readings[static_cast<std::size_t>(point)];
-  if (reading != 0) return;
-  LARGE_INTEGER now{};
-  QueryPerformanceCounter(&now);
-  reading = now.QuadPart;
-}
+  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
+  uint32_t LastSystemError() const override { return real_.LastSystemError(); }
+  std::u16string ModuleFileName() const override { return real_.ModuleFileName(); }
+  bool Lookup(uint32_t code, std::u16string& message) const override { return real_.Lookup(code, message); }
+  PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
+                          uint32_t reply_bytes, uint32_t timeout_ms) override;
+  void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override {
+    real_.WaitForPipe(pipe_name, timeout_ms);
+  }
+  void Sleep(uint32_t milliseconds) override { real_.Sleep(milliseconds); }
+  ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
+                                  const std::u16string& current_directory, uint32_t creation_flags) override {
+    return real_.StartProcess(application_path, command_line, current_directory, creation_flags);
+  }
+  void DebugOutput(const char16_t* text) override { real_.DebugOutput(text); }
+  void* AllocatePages(std::size_t bytes) override;
+  void FreePages(void* pages) override;
 
-PhaseStampScope::PhaseStampScope(PhasePoint on_construction, PhasePoint on_destruction)
-    : on_destruction_(on_destruction) {
-  StampPhase(on_construction);
-}
-
-PhaseStampScope::~PhaseStampScope() {
-  StampPhase(on_destruction_);
-  if (on_destruction_ == PhasePoint::kLastStatic) WriteReadings();
-}
+ private:
+  ClientPlatform& real_;
+  int page_requests_ = 0;
+  int page_returns_ = 0;
+};
 
 std::unique_ptr<SystemMutex> StampingClientPlatform::CreateNamedMutex(const char16_t* name) {
   StampPhase(PhasePoint::kRunGuardCreateBegins);
@@ -108,4 +126,21 @@ void StampingClientPlatform::FreePages(void* pages) {
   StampPhase(PhasePoint::kBuffersFreeBegins);
   real_.FreePages(pages);
   if (++page_returns_ == 2) StampPhase(PhasePoint::kBuffersFreed);
+}
+
+}  // namespace
+
+void StampPhase(PhasePoint point) {
+  long long& reading = readings[static_cast<std::size_t>(point)];
+  if (reading != 0) return;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  reading = now.QuadPart;
+  // The last process-wide object is going: nothing of the run is left to stamp.
+  if (point == PhasePoint::kLastStatic) WriteReadings();
+}
+
+ClientPlatform& PlatformForRun(ClientPlatform& real) {
+  static StampingClientPlatform stamping(real);
+  return stamping;
 }

@@ -15,9 +15,6 @@ inline constexpr uint32_t kSystemErrorSemTimeout = 121;
 inline constexpr uint32_t kSystemErrorPipeBusy = 231;
 inline constexpr uint32_t kStillActive = 259;
 
-// CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS
-inline constexpr uint32_t kServerCreationFlags = 0x04000420;
-
 struct PipeCallResult {
   bool succeeded = false;
   uint32_t error = 0;  // the system's error code after a failed call

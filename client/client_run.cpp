@@ -3,12 +3,11 @@
 #include <new>
 #include <string>
 
-#include "client/pipe_names.h"
 #include "client/pipe_transaction.h"
 #include "client/run_diagnostic.h"
+#include "client/run_inputs.h"
 #include "client/run_outcome.h"
 #include "errors/pipe_error.h"
-#include "options/option_lookup.h"
 #include "support/decimal_text.h"
 #include "support/named_mutex.h"
 #include "support/vq_string.h"
@@ -18,17 +17,15 @@ namespace {
 // The transaction under the run guard, which serializes the clients of one
 // session. The result is -1 when the guard was not taken: no transaction was
 // made, and 0 would read as "No error".
-RunOutcome RunGuarded(const OptionStore& options, ClientPlatform& platform) {
-  std::u16string session;
-  GetSessionId(options, session);
-  const vq_string guard_name(session.c_str());
+RunOutcome RunGuarded(const RunInputs& inputs, ClientPlatform& platform) {
+  const vq_string guard_name(inputs.session.c_str());
   // The session is never empty here, so an empty copy is one lost for want of
   // memory; the empty name would make a new unnamed mutex that guards nothing.
   if (guard_name.is_empty()) return RunOutcome{kErrorUnclassified, 0, false};
   CNamedMutex run_guard(guard_name, platform);
   CMutexLock lock(run_guard, kInfinite);
   if (!lock.IsLocked()) return RunOutcome{kErrorUnclassified, run_guard.FailureError(), false};
-  return RunPipeTransaction(options, platform);
+  return RunPipeTransaction(inputs, platform);
 }
 
 std::u16string FailurePrefix(const RunOutcome& outcome) {
@@ -57,10 +54,11 @@ void ReportFailedRun(const ClientProcess& process, ClientPlatform& platform, con
 
 int32_t RunClient(const ClientProcess& process, ClientPlatform& platform) {
   process.run_diagnostic.clear();
+  const RunInputs inputs = ReadRunInputs(process.options);
   // A session value that names no pipe ends the run before any mutex, pipe or
   // process is touched.
-  const RunOutcome outcome = BuildPipeName(process.options) ? RunGuarded(process.options, platform)
-                                                            : RunOutcome{kErrorPipeNameEmpty, 0, false};
+  const RunOutcome outcome =
+      inputs.pipe_name ? RunGuarded(inputs, platform) : RunOutcome{kErrorPipeNameEmpty, 0, false};
   if (outcome.result < 0) ReportFailedRun(process, platform, outcome);
   return outcome.result;
 }

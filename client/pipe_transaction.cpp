@@ -2,10 +2,13 @@
 
 #include <string>
 
-#include "client/pipe_names.h"
-#include "client/request_message.h"
+#include "client/message_buffers.h"
 #include "client/server_launcher.h"
 #include "errors/pipe_error.h"
+#include "protocol/call_schedule.h"
+#include "protocol/reply.h"
+#include "protocol/request.h"
+#include "protocol/session.h"
 #include "support/vq_string.h"
 
 namespace {
@@ -18,7 +21,7 @@ class PipeExchange {
 
   PipeCallResult Call() {
     return platform_.CallPipe(pipe_name_, buffers_.Request(), kMessageBytes, buffers_.Reply(), kMessageBytes,
-                              kPipeCallTimeoutMs);
+                              kCallSchedule.call_timeout_ms);
   }
 
  private:
@@ -40,24 +43,23 @@ RunOutcome ReadReply(const MessageBuffers& buffers) {
 
 // The pipe is missing: start a server under the start guard, then call with
 // growing pauses until it serves the pipe.
-RunOutcome StartServerAndCallAgain(const OptionStore& options, ClientPlatform& platform,
-                                   const char16_t* pipe_name, PipeExchange& exchange,
+RunOutcome StartServerAndCallAgain(const RunInputs& inputs, ClientPlatform& platform, PipeExchange& exchange,
                                    const MessageBuffers& buffers) {
-  const vq_string guard_name(MakeMutexName(pipe_name).c_str());
+  const vq_string guard_name(MakeMutexName(inputs.pipe_name.get()).c_str());
   // Never empty but for want of memory; the empty name would guard nothing.
   if (guard_name.is_empty()) return OwnFailure(kErrorFailedToStartApplication, 0);
   CNamedMutex start_guard(guard_name, platform);
-  const RunOutcome started = StartServerLocked(start_guard, options, platform);
+  const RunOutcome started = StartServerLocked(start_guard, inputs.server_command_line, platform);
   if (started.result <= 0) return OwnFailure(kErrorFailedToStartApplication, started.system_error);
-  uint32_t pause_ms = kFirstPauseMs;
+  uint32_t pause_ms = kCallSchedule.first_pause_ms;
   PipeCallResult call;
-  for (int attempt = 0; attempt < kCallsAfterServerStart; ++attempt) {
+  for (int attempt = 0; attempt < kCallSchedule.calls_after_start; ++attempt) {
     call = exchange.Call();
     if (call.succeeded) return ReadReply(buffers);
     // A busy pipe now means a server that is not ours to wait for.
     if (call.error != kSystemErrorFileNotFound) return OwnFailure(kErrorFailedToCallPipe, call.error);
     platform.Sleep(pause_ms);
-    if (pause_ms <= kLongestDoubledPauseMs) pause_ms *= 2;
+    pause_ms = kCallSchedule.NextPause(pause_ms);
   }
   // The server never served its pipe. Reported as a failed call: a result of
   // 1 would read as the server's reply.
@@ -66,30 +68,30 @@ RunOutcome StartServerAndCallAgain(const OptionStore& options, ClientPlatform& p
 
 }  // namespace
 
-RunOutcome StartServerLocked(CNamedMutex& start_guard, const OptionStore& options, ClientPlatform& platform) {
+RunOutcome StartServerLocked(CNamedMutex& start_guard, const std::u16string& server_command_line,
+                             ClientPlatform& platform) {
   CMutexLock lock(start_guard, kInfinite);
   if (!lock.IsLocked()) return OwnFailure(kErrorUnclassified, start_guard.FailureError());
-  return StartServer(options, platform);
+  return StartServer(server_command_line, platform);
 }
 
-RunOutcome RunPipeTransaction(const OptionStore& options, ClientPlatform& platform) {
-  const TextBlock pipe_name = BuildPipeName(options);
-  if (!pipe_name || pipe_name[0] == u'\0') return OwnFailure(kErrorPipeNameEmpty, 0);
+RunOutcome RunPipeTransaction(const RunInputs& inputs, ClientPlatform& platform) {
+  const char16_t* pipe_name = inputs.pipe_name.get();
+  if (pipe_name == nullptr || pipe_name[0] == u'\0') return OwnFailure(kErrorPipeNameEmpty, 0);
 
-  const std::u16string request_text = BuildRequestText(options);
-  if (request_text.size() > kMaxRequestTextUnits) return OwnFailure(kErrorPipeParameterTooLong, 0);
+  if (inputs.request_text.size() > kMaxRequestTextUnits) return OwnFailure(kErrorPipeParameterTooLong, 0);
   MessageBuffers buffers(platform);
-  if (!buffers.Prepare(request_text)) return OwnFailure(kErrorUnclassified, 0);
+  if (!buffers.Prepare(inputs.request_text)) return OwnFailure(kErrorUnclassified, 0);
 
-  PipeExchange exchange(platform, pipe_name.get(), buffers);
+  PipeExchange exchange(platform, pipe_name, buffers);
   PipeCallResult call = exchange.Call();
   if (call.succeeded) return ReadReply(buffers);
 
   if (call.error == kSystemErrorFileNotFound) {
-    return StartServerAndCallAgain(options, platform, pipe_name.get(), exchange, buffers);
+    return StartServerAndCallAgain(inputs, platform, exchange, buffers);
   }
   if (IsBusy(call.error)) {
-    platform.WaitForPipe(pipe_name.get(), kBusyPipeWaitMs);
+    platform.WaitForPipe(pipe_name, kCallSchedule.busy_wait_ms);
     call = exchange.Call();
     if (call.succeeded) return ReadReply(buffers);
     return OwnFailure(kErrorFailedToCallPipe, call.error);

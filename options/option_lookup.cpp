@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "options/keywords.h"
 #include "support/decimal_text.h"
 
 namespace {
@@ -42,10 +41,6 @@ bool GetOptionValue(const OptionStore& store, std::u16string& result, const char
   // Upper-casing keeps lengths, so the keyword's length is where the value starts.
   result = token.substr(std::char_traits<char16_t>::length(keyword));
   return true;
-}
-
-bool GetSessionId(const OptionStore& store, std::u16string& result) {
-  return GetOptionValue(store, result, kSessionIdKeyword);
 }
 
 int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword) {

@@ -18,9 +18,6 @@ bool FindOptionToken(const OptionStore& store, std::u16string& result, const cha
 // As FindOptionToken, but result is what follows the keyword (may be empty).
 bool GetOptionValue(const OptionStore& store, std::u16string& result, const char16_t* keyword);
 
-// The value of /SESSION_ID:, upper-cased; false and empty when absent.
-bool GetSessionId(const OptionStore& store, std::u16string& result);
-
 // The option's value as a whole decimal number; 0 when the option is absent,
 // its value is empty or it is not a whole number (see TextToLong).
 int32_t GetOptionInt(const OptionStore& store, const char16_t* keyword);

@@ -3,20 +3,26 @@
 #   sh scripts/lint.sh
 # 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted
 #    (without git, as in an unpacked source archive: every one outside build/).
-# 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
-#    support/, client/, terminator/, the server kit's server/ and the
-#    checker's checker/) and the native tests (tests/unit/,
+# 2. clang-tidy (.clang-tidy) over the portable parts (support/, options/,
+#    errors/, protocol/, and the portable halves of client/, terminator/,
+#    server_kit/ and checker/) and the native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
 #    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
 #    generated error-table header, which the tests include, is made. The
-#    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
-#    a native build, so clang-tidy does not see them: clang-format and step 3
-#    cover them. Neither are the fuzz targets or the benchmarks (their options
-#    are off in a plain native build).
-# 3. Only platform/win32/, reference/, tests/wine/, bench/ and examples/ include
-#    windows.h, in files named *_win32.cpp / *_win32.h or under platform/win32/
-#    or examples/ (callers for Windows, named as an integrator would name
-#    them), and the portable core includes nothing from platform/.
+#    Windows-only sources (the win32/ folders, reference/, tests/wine/) are not
+#    in a native build, so clang-tidy does not see them: clang-format and steps
+#    3 and 4 cover them. Neither are the fuzz targets or the benchmarks (their
+#    options are off in a plain native build).
+# 3. Only the Windows halves (platform/win32/, client/win32/, terminator/win32/,
+#    server_kit/win32/, checker/win32/), reference/, tests/wine/, bench/ and
+#    examples/ include windows.h, in files named *_win32.cpp / *_win32.h or
+#    under a win32/ folder or examples/ (callers for Windows, named as an
+#    integrator would name them).
+# 4. Includes follow the floors (docs/architecture.md): support/, then options/
+#    and errors/, then protocol/; the deliverables (client/, terminator/,
+#    server_kit/, checker/) stand on those and on platform/win32/ for their
+#    Windows halves, and never include each other; no shipped source includes
+#    bench/ or tests/.
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
@@ -111,7 +117,7 @@ run_clang_tidy_step() {
   fi
   # CMake writes each entry's "file" on a line of its own.
   sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
-    grep -E "^$root/(options|errors|support|client|terminator|server|checker|tests/unit|tests/fakes)/" |
+    grep -E "^$root/(options|errors|support|protocol|client|terminator|server_kit|checker|tests/unit|tests/fakes)/" |
     sort -u >"$work/tidy-files" || true
   if [ ! -s "$work/tidy-files" ]; then
     echo "lint: clang-tidy: FAILED: no core or test sources in $build_dir/compile_commands.json" >&2
@@ -162,8 +168,9 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 reference tests/wine bench examples"
-windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
+windows_dirs="platform/win32 client/win32 terminator/win32 server_kit/win32 checker/win32 reference tests/wine bench
+  examples"
+windows_dirs_text=$(echo $windows_dirs | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"
 while IFS= read -r file; do
@@ -182,27 +189,85 @@ while IFS= read -r file; do
   case "$allowed:$file" in
     :*)
       echo "  $file includes windows.h: only $windows_dirs_text may;" \
-        "put the Win32 calls behind an interface in platform/win32/" >>"$work/misplaced" ;;
-    platform/win32:* | examples:* | *_win32.cpp | *_win32.h) ;;
+        "put the Win32 calls behind an interface, in the win32/ folder of its deliverable" >>"$work/misplaced" ;;
+    */win32:* | examples:* | *_win32.cpp | *_win32.h) ;;
     *)
       echo "  $file includes windows.h: rename it to *_win32.cpp / *_win32.h" >>"$work/misplaced" ;;
   esac
 done <"$work/includers"
-while IFS= read -r file; do
-  case "$file" in
-    options/* | errors/* | support/* | client/* | terminator/* | server/* | checker/*)
-      if grep -q -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]platform/' "$file"; then
-        echo "  $file is portable core and includes a header of platform/: the core may not" \
-          "depend on the Windows layer" >>"$work/misplaced"
-      fi ;;
-  esac
-done <"$work/sources"
 if [ -s "$work/misplaced" ]; then
   failed="$failed windows.h"
   echo "lint: windows.h: FAILED:" >&2
   cat "$work/misplaced" >&2
 else
   echo "lint: windows.h: only in the Windows layer ($(wc -l <"$work/includers") files)"
+fi
+
+# --- 4. includes follow the floors -----------------------------------------
+echo "==> [lint] floors"
+# Each folder, and the folders whose headers it may include. A folder not
+# listed (tests/, bench/, examples/) may include any. The longest folder that
+# a path begins with is the one it belongs to.
+floors="support options errors protocol"
+cat >"$work/floors" <<FLOORS
+support: support
+options: support options
+errors: support errors
+protocol: $floors
+platform/win32: support options errors platform/win32
+client: $floors client
+client/win32: $floors platform/win32 client client/win32
+terminator: $floors terminator
+terminator/win32: $floors platform/win32 terminator terminator/win32
+server_kit: $floors server_kit
+server_kit/win32: $floors platform/win32 server_kit server_kit/win32
+checker: $floors checker
+checker/win32: $floors platform/win32 checker checker/win32
+reference: $floors platform/win32 server_kit server_kit/win32 reference
+tools: support options errors tools
+FLOORS
+rooms="support options errors protocol platform/win32 client/win32 client terminator/win32 terminator
+  server_kit/win32 server_kit checker/win32 checker reference tools tests bench examples"
+while IFS= read -r file; do
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | while IFS= read -r header; do
+    printf '%s %s\n' "$file" "$header"
+  done
+done <"$work/sources" >"$work/includes"
+awk -v rooms="$rooms" '
+  function room_of(path,    i, best, r) {
+    best = ""
+    for (i = 1; i <= n; i++) {
+      r = room[i]
+      if (index(path, r "/") == 1 && length(r) > length(best)) best = r
+    }
+    return best
+  }
+  FILENAME == ARGV[1] {
+    name = $1; sub(/:$/, "", name)
+    for (i = 2; i <= NF; i++) may[name, $i] = 1
+    listed[name] = 1
+    next
+  }
+  FNR == 1 && FILENAME == ARGV[2] { n = split(rooms, room, " ") }
+  {
+    from = room_of($1); to = room_of($2)
+    if (from == "" || to == "" || !(from in listed)) next
+    if (!((from, to) in may)) {
+      printf "  %s includes %s: %s/ may not include %s/", $1, $2, from, to
+      if (to == "tests" || to == "bench") printf " (no shipped source includes tests/ or bench/)"
+      else if (from ~ /^(client|terminator|server_kit|checker)/ && to ~ /^(client|terminator|server_kit|checker)/)
+        printf " (the deliverables share only the floors below them: move what both need to protocol/ or platform/win32/)"
+      else printf " (an include may only run down the floors)"
+      printf "\n"
+    }
+  }
+' "$work/floors" "$work/includes" >"$work/upward"
+if [ -s "$work/upward" ]; then
+  failed="$failed floors"
+  echo "lint: floors: FAILED:" >&2
+  cat "$work/upward" >&2
+else
+  echo "lint: floors: $(wc -l <"$work/includes") includes, every one down the floors or within its own folder"
 fi
 
 if [ -n "$failed" ]; then

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "options/keywords.h"
 #include "options/option_lookup.h"
+#include "protocol/keywords.h"
 #include "support/decimal_text.h"
 #include "terminator/termination_failure_text.h"
 #include "terminator/watch_timeout.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "client/pipe_names.h"
 #include "options/option_lookup.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "protocol/session.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 #include <string>
 
-#include "options/keywords.h"
-#include "platform/win32/server/session_server_win32.h"
+#include "protocol/keywords.h"
 #include "reference/server/server_reply.h"
+#include "server_kit/win32/session_server_win32.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "options/keywords.h"
+#include "protocol/keywords.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "server/request.h"
+#include "server_kit/request.h"
 
 // What the reference server answers to one request. Kept apart from the pipe
 // so that the answer depends on the request alone.

@@ -14,9 +14,10 @@
 #include "fuzz_support.h"
 #include "lookup_reference.h"
 #include "options/command_line.h"
-#include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
+#include "protocol/keywords.h"
+#include "protocol/session.h"
 #include "reference_conversion.h"
 
 namespace {

@@ -14,11 +14,13 @@
 #include <cstring>
 #include <string>
 
-#include "client/request_message.h"
+#include "client/message_buffers.h"
 #include "fuzz_support.h"
-#include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
+#include "protocol/keywords.h"
+#include "protocol/reply.h"
+#include "protocol/request.h"
 #include "reference_conversion.h"
 #include "support/decimal_text.h"
 

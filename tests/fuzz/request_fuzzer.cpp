@@ -23,15 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "client/pipe_names.h"
-#include "client/request_message.h"
-#include "client/server_command_line.h"
+#include "client/message_buffers.h"
 #include "fuzz_support.h"
 #include "lookup_reference.h"
-#include "options/keywords.h"
 #include "options/option_store.h"
+#include "protocol/keywords.h"
+#include "protocol/request.h"
+#include "protocol/server_start.h"
+#include "protocol/session.h"
 #include "reference_conversion.h"
-#include "server/request.h"
+#include "server_kit/request.h"
 #include "support/allocation.h"
 #include "support/byte_order.h"
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "client/request_message.h"
+#include "client/message_buffers.h"
 #include "client/run_diagnostic.h"
 #include "client_test_support.h"
+#include "protocol/request.h"
+#include "protocol/server_start.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ TEST_P(TransactionOutcomes, EndAsTheResultTableSays) {
   const TransactionCase& row = GetParam();
   fake_.ScriptCalls(row.calls);
   for (const ProcessStartResult& start : row.starts) fake_.ScriptStart(start);
-  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
   EXPECT_EQ(row.result, outcome.result);
   EXPECT_EQ(row.system_error, outcome.system_error);
   EXPECT_EQ(row.reply_came, outcome.reply_came);
@@ -259,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
   fake_.ScriptCalls(Repeat(NoServer(), 21));
-  EXPECT_EQ(-9, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(-9, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   uint32_t total = 0;
   for (uint32_t pause : fake_.Sleeps()) total += pause;
   EXPECT_EQ(8176u, total);
@@ -269,7 +271,7 @@ TEST_F(Transaction, TwentyMissesPauseEightSecondsInAll) {
 TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
   SetCommandLine({u"/session_id:s1", u"/in_file:c:\\data\\a.xml", u"/command:Execute"});
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"1")});
-  EXPECT_EQ(1, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(1, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(3u, fake_.PipeCalls().size());
   const std::u16string text = u"\"/COMMAND:EXECUTE\"\"/IN_FILE:C:\\DATA\\A.XML\"";
   for (const RecordedPipeCall& call : fake_.PipeCalls()) {
@@ -286,7 +288,7 @@ TEST_F(Transaction, EveryCallSendsTheSameFixedSizeMessage) {
 TEST_F(Transaction, NoForwardedOptionSendsZeroBytes) {
   SetCommandLine({u"/session_id:s1", u"/client_log_file:x"});
   fake_.ScriptCalls({Reply(u"3")});
-  EXPECT_EQ(3, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(3, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   EXPECT_EQ(std::vector<uint8_t>(67062, 0), fake_.PipeCalls()[0].request);
 }
@@ -299,7 +301,7 @@ std::u16string CommandOfRequestLength(std::size_t request_units) {
 TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33530)});
   fake_.ScriptCalls({Reply(u"8")});
-  EXPECT_EQ(8, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(8, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(1u, fake_.PipeCalls().size());
   const std::u16string message = UnitsOf(fake_.PipeCalls()[0].request);
   ASSERT_EQ(33531u, message.size());
@@ -310,7 +312,7 @@ TEST_F(Transaction, LongestRequestIsSentWholeWithItsZeroLast) {
 
 TEST_F(Transaction, RequestOneUnitTooLongIsRefusedWithoutACall) {
   SetCommandLine({u"/session_id:s1", CommandOfRequestLength(33531)});
-  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
   EXPECT_EQ(-8, outcome.result);
   EXPECT_EQ(0u, outcome.system_error);
   EXPECT_TRUE(fake_.Events().empty());
@@ -320,7 +322,7 @@ TEST_F(Transaction, RequestOneUnitTooLongIsRefusedWithoutACall) {
 TEST_F(Transaction, NoUsableSessionTouchesNothing) {
   for (const char16_t* session : {u"/in_file:x", u"/session_id:", u"/session_id:..", u"/session_id:a\\b"}) {
     SetCommandLine({session, u"/command:NO_OP"});
-    const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+    const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
     EXPECT_EQ(-7, outcome.result) << Narrow(session);
     EXPECT_EQ(0u, outcome.system_error);
     EXPECT_EQ(u"\nPipe name empty (-7).", Rendering(outcome));
@@ -348,7 +350,7 @@ TEST_P(TransactionWithoutBuffers, CallsNothingAndGivesBackWhatItGot) {
   message_blocks_seen = 0;
   message_block_failing = GetParam().nth_failing;
   SetAllocationFailurePredicate(FailMessageBuffers);
-  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
   SetAllocationFailurePredicate(nullptr);
   EXPECT_EQ(-1, outcome.result);
   EXPECT_EQ(0u, outcome.system_error);
@@ -366,9 +368,9 @@ INSTANTIATE_TEST_SUITE_P(Allocations, TransactionWithoutBuffers,
 TEST_F(Transaction, EveryTransactionOfAProcessStartsFromZeroedBuffers) {
   fake_.ScriptCalls({Reply(std::u16string(33531, u'8')), Reply(u"7")});
   SetCommandLine({u"/session_id:s1", u"/command:A_LONGER_COMMAND"});
-  EXPECT_EQ(INT32_MAX, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(INT32_MAX, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   SetCommandLine({u"/session_id:s1", u"/command:X"});
-  EXPECT_EQ(7, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(7, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(2u, fake_.PipeCalls().size());
   EXPECT_TRUE(fake_.PipeCalls()[1].reply_room_zeroed);
   const std::u16string second = UnitsOf(fake_.PipeCalls()[1].request);
@@ -378,12 +380,12 @@ TEST_F(Transaction, EveryTransactionOfAProcessStartsFromZeroedBuffers) {
 
 TEST_F(Transaction, ReplyFillingTheWholeRoomIsStillTerminated) {
   fake_.ScriptCalls({Reply(std::u16string(33531, u'9'))});
-  EXPECT_EQ(INT32_MAX, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(INT32_MAX, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
 }
 
 TEST_F(Transaction, ReplyLongerThanTheRoomIsAFailedCall) {
   fake_.ScriptCalls({Reply(std::u16string(33532, u'1'))});
-  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
   EXPECT_EQ(-1, outcome.result);
   EXPECT_EQ(234u, outcome.system_error);
   EXPECT_FALSE(outcome.reply_came);
@@ -391,7 +393,7 @@ TEST_F(Transaction, ReplyLongerThanTheRoomIsAFailedCall) {
 
 TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
   fake_.ScriptCalls({NoServer(), NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(42, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(std::vector<std::u16string>{kStartGuard}, fake_.ProcessStarts()[0].held_mutexes);
   for (const RecordedPipeCall& call : fake_.PipeCalls()) EXPECT_TRUE(call.held_mutexes.empty());
@@ -413,7 +415,7 @@ TEST_F(Transaction, StartGuardIsHeldOnlyWhileTheServerIsCreated) {
 TEST_F(Transaction, StartedServerGetsTheServerCommandLine) {
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/client_log_file:c:\\log.txt", u"/in_file:a"});
   fake_.ScriptCalls({NoServer(), Reply(u"0")});
-  EXPECT_EQ(0, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(0, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(u"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"\"/CLIENT_LOG_FILE:C:\\LOG.TXT\"",
             fake_.ProcessStarts()[0].command_line);
@@ -432,7 +434,7 @@ class StartGuardNotTaken : public Transaction, public ::testing::WithParamInterf
 TEST_P(StartGuardNotTaken, CreatesNoProcess) {
   fake_.ScriptMutex(kStartGuard, GetParam().guard);
   fake_.ScriptCalls({NoServer()});
-  const RunOutcome outcome = RunPipeTransaction(options_, fake_);
+  const RunOutcome outcome = RunPipeTransaction(ReadRunInputs(options_), fake_);
   EXPECT_EQ(-10, outcome.result);
   EXPECT_EQ(GetParam().system_error, outcome.system_error);
   EXPECT_EQ(0, fake_.ServersStarted());
@@ -453,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
   fake_.ScriptMutex(kStartGuard, MutexScript{false, {WaitOutcome::kAbandoned}, false});
   fake_.ScriptCalls({NoServer(), Reply(u"42")});
-  EXPECT_EQ(42, RunPipeTransaction(options_, fake_).result);
+  EXPECT_EQ(42, RunPipeTransaction(ReadRunInputs(options_), fake_).result);
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_TRUE(fake_.PipeCalls()[1].held_mutexes.empty());
 }
@@ -461,9 +463,9 @@ TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {
 TEST_F(Transaction, StartServerLockedGivesMinusOneWhenTheGuardIsNotTaken) {
   fake_.ScriptMutex(u"G", MutexScript{false, {WaitOutcome::kFailed, WaitOutcome::kSignaled}, false});
   CNamedMutex guard(vq_string(u"G"), fake_);
-  EXPECT_EQ(-1, StartServerLocked(guard, options_, fake_).result);
+  EXPECT_EQ(-1, StartServerLocked(guard, BuildServerCommandLine(options_), fake_).result);
   EXPECT_EQ(0, fake_.ServersStarted());
-  EXPECT_EQ(1, StartServerLocked(guard, options_, fake_).result);
+  EXPECT_EQ(1, StartServerLocked(guard, BuildServerCommandLine(options_), fake_).result);
   EXPECT_EQ(1, fake_.ServersStarted());
   EXPECT_FALSE(fake_.IsHeld(u"G"));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client_test_support.h"
+#include "protocol/server_start.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using ServerLauncher = ClientTest;
 TEST_F(ServerLauncher, StartsTheServerBesideTheClientInItsDirectory) {
   fake_.SetModuleFileName(u"C:\\Tools\\Product\\vqPipeClient.exe");
   SetCommandLine({u"/session_id:s1", u"/command:Execute", u"/in_file:a.xml"});
-  EXPECT_EQ(1, StartServer(options_, fake_).result);
+  EXPECT_EQ(1, StartServer(BuildServerCommandLine(options_), fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   const RecordedProcessStart& start = fake_.ProcessStarts()[0];
   EXPECT_EQ(u"C:/Tools/Product/vqPipeServer.exe", start.application_path);
@@ -36,7 +37,7 @@ class ServerPaths : public ClientTest, public ::testing::WithParamInterface<Modu
 TEST_P(ServerPaths, FollowTheClientsOwnDirectory) {
   fake_.SetModuleFileName(GetParam().module_file_name);
   SetCommandLine({u"/session_id:s1"});
-  EXPECT_EQ(1, StartServer(options_, fake_).result);
+  EXPECT_EQ(1, StartServer(BuildServerCommandLine(options_), fake_).result);
   ASSERT_EQ(1, fake_.ServersStarted());
   EXPECT_EQ(GetParam().application_path, fake_.ProcessStarts()[0].application_path);
   EXPECT_EQ(GetParam().directory, fake_.ProcessStarts()[0].current_directory);
@@ -61,7 +62,7 @@ class DirectoryNotAbsolute : public ClientTest, public ::testing::WithParamInter
 TEST_P(DirectoryNotAbsolute, StartsNothing) {
   fake_.SetModuleFileName(GetParam());
   SetCommandLine({u"/session_id:s1"});
-  const RunOutcome outcome = StartServer(options_, fake_);
+  const RunOutcome outcome = StartServer(BuildServerCommandLine(options_), fake_);
   EXPECT_EQ(-10, outcome.result);
   EXPECT_EQ(0, fake_.ServersStarted());
   EXPECT_EQ(0u, outcome.system_error);
@@ -85,7 +86,7 @@ class StartOutcomes : public ClientTest, public ::testing::WithParamInterface<St
 TEST_P(StartOutcomes, GiveOneOnlyForARunningProcess) {
   SetCommandLine({u"/session_id:s1"});
   fake_.ScriptStart(GetParam().started);
-  const RunOutcome outcome = StartServer(options_, fake_);
+  const RunOutcome outcome = StartServer(BuildServerCommandLine(options_), fake_);
   EXPECT_EQ(GetParam().result, outcome.result);
   EXPECT_EQ(GetParam().system_error, outcome.system_error);
   EXPECT_FALSE(outcome.reply_came);

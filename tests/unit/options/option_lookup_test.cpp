@@ -7,7 +7,8 @@
 
 #include "case_name.h"
 #include "options/command_line.h"
-#include "options/keywords.h"
+#include "protocol/keywords.h"
+#include "protocol/session.h"
 
 namespace {
 
@@ -76,14 +77,6 @@ const LookupCase kLookupCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionLookupTest, testing::ValuesIn(kLookupCases), CaseName());
-
-TEST(GetSessionId, GivesTheUpperCasedSessionValue) {
-  std::u16string session = u"previous";
-  EXPECT_TRUE(GetSessionId(StoreOf(u"p.exe /COMMAND:x /Session_Id:ab7 /SESSION_ID:other"), session));
-  EXPECT_EQ(u"AB7", session);
-  EXPECT_FALSE(GetSessionId(StoreOf(u"p.exe /SESSIONID:ab7"), session));
-  EXPECT_EQ(u"", session);
-}
 
 struct IntCase {
   const char* name;

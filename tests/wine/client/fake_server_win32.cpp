@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fake_records.h"
-#include "options/keywords.h"
-#include "platform/win32/server/session_server_win32.h"
+#include "protocol/keywords.h"
 #include "record_file_win32.h"
+#include "server_kit/win32/session_server_win32.h"
 
 #ifndef FAKE_PIPE_DELAY_MS
 #error "FAKE_PIPE_DELAY_MS selects the behaviour"

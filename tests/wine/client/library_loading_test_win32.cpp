@@ -1,15 +1,15 @@
 // How the client finds its logging library: by bare file name only, from its
 // own folder or the system's, and, where the system lacks the search flags
 // for that, by the full path beside the executable.
-#include "platform/win32/client/library_loading_win32.h"
+#include "client/win32/library_loading_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 
+#include "client/win32/module_file_name_win32.h"
 #include "fake_records.h"
-#include "platform/win32/client/module_file_name_win32.h"
 #include "wine_test_support_win32.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // first, fresh ones after. Whatever came before in this process, every block
 // handed out must be zero, the ones held at the same time must differ, and a
 // block written to and given back must never come back dirty.
-#include "platform/win32/client/message_pages_win32.h"
+#include "client/win32/message_pages_win32.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "client/request_message.h"
+#include "client/message_buffers.h"
 
 namespace {
 

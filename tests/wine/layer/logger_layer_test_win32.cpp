@@ -12,8 +12,8 @@
 #include <string>
 
 #include "case_name.h"
+#include "client/win32/logger_win32.h"
 #include "fake_calls_win32.h"
-#include "platform/win32/client/logger_win32.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "case_name.h"
+#include "client/win32/client_platform_win32.h"
 #include "fake_calls_win32.h"
-#include "platform/win32/client/client_platform_win32.h"
 
 namespace {
 

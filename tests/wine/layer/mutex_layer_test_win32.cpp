@@ -9,8 +9,8 @@
 #include <string>
 
 #include "case_name.h"
+#include "client/win32/client_platform_win32.h"
 #include "fake_calls_win32.h"
-#include "platform/win32/client/client_platform_win32.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "case_name.h"
-#include "client/pipe_transaction.h"
-#include "client/request_message.h"
+#include "client/win32/client_platform_win32.h"
 #include "fake_calls_win32.h"
-#include "platform/win32/client/client_platform_win32.h"
+#include "protocol/call_schedule.h"
+#include "protocol/request.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ class PipeLayer : public FakeWin32Test {
 
   PipeCallResult Call() {
     return platform_.CallPipe(kPipeName, request_.data(), kMessageBytes, reply_.data(), kMessageBytes,
-                              kPipeCallTimeoutMs);
+                              kCallSchedule.call_timeout_ms);
   }
 
   Win32ClientPlatform platform_{kFakeInstance};
@@ -86,7 +86,9 @@ std::string Open() {
   return CallLine("CreateFileW", kWidePipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                   SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
 }
-std::string WaitForInstance() { return CallLine("WaitNamedPipeW", kWidePipeName, kPipeCallTimeoutMs); }
+std::string WaitForInstance() {
+  return CallLine("WaitNamedPipeW", kWidePipeName, kCallSchedule.call_timeout_ms);
+}
 std::string SetMessageMode() {
   return CallLine("SetNamedPipeHandleState", kFakePipe, PIPE_READMODE_MESSAGE, nullptr, nullptr);
 }
@@ -157,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(PipeLayer, WaitsForABusyPipeWithTheGivenTimeOut) {
-  platform_.WaitForPipe(kPipeName, kBusyPipeWaitMs);
+  platform_.WaitForPipe(kPipeName, kCallSchedule.busy_wait_ms);
 
-  EXPECT_EQ(Lines({CallLine("WaitNamedPipeW", kWidePipeName, kBusyPipeWaitMs)}), CallTrace());
+  EXPECT_EQ(Lines({CallLine("WaitNamedPipeW", kWidePipeName, kCallSchedule.busy_wait_ms)}), CallTrace());
 }
 
 }  // namespace

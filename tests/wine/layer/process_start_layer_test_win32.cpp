@@ -13,11 +13,12 @@
 
 #include "case_name.h"
 #include "client/server_launcher.h"
+#include "client/win32/client_platform_win32.h"
 #include "errors/pipe_error.h"
 #include "fake_calls_win32.h"
 #include "options/command_line.h"
 #include "options/option_store.h"
-#include "platform/win32/client/client_platform_win32.h"
+#include "protocol/server_start.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(ProcessStartLayer, CreatesTheServerFromTheClientsFolderWithNothingInherit
   OptionStore options;
   ParseCommandLine(options);
 
-  EXPECT_EQ(kResultServerStarted, StartServer(options, platform_).result);
+  EXPECT_EQ(kResultServerStarted, StartServer(BuildServerCommandLine(options), platform_).result);
 
   const wchar_t* const kServerCommandLine = L"\"/SESSION_ID:S1\"\"/COMMAND:EXECUTE\"";
   static_assert(sizeof(STARTUPINFOW) == 68, "the start-up record of a 32-bit program");

@@ -18,8 +18,8 @@
 #include "fake_calls_win32.h"
 #include "options/command_line.h"
 #include "options/option_store.h"
-#include "platform/win32/terminator/terminator_platform_win32.h"
 #include "terminator/terminator_run.h"
+#include "terminator/win32/terminator_platform_win32.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // shows it; the checker's tests run vqServerCheck against it.
 #include <windows.h>
 
-#include "options/keywords.h"
-#include "platform/win32/server/session_server_win32.h"
+#include "protocol/keywords.h"
+#include "server_kit/win32/session_server_win32.h"
 
 class Handler : public RequestHandler {
  public:

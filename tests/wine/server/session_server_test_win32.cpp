@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "errors/pipe_error.h"
-#include "options/keywords.h"
-#include "platform/win32/server/pipe_security_win32.h"
-#include "platform/win32/server/session_server_win32.h"
 #include "platform/win32/unique_handle.h"
+#include "protocol/keywords.h"
+#include "server_kit/win32/pipe_security_win32.h"
+#include "server_kit/win32/session_server_win32.h"
 #include "wine_test_support_win32.h"
 
 namespace {

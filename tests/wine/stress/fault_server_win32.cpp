@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "options/command_line.h"
-#include "options/keywords.h"
 #include "options/option_lookup.h"
 #include "options/option_store.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "protocol/keywords.h"
+#include "protocol/session.h"
 #include "record_file_win32.h"
 #include "stress_records.h"
 

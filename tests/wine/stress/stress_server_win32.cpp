@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "options/keywords.h"
-#include "platform/win32/server/session_server_win32.h"
+#include "protocol/keywords.h"
 #include "record_file_win32.h"
 #include "reference/server/server_reply.h"
+#include "server_kit/win32/session_server_win32.h"
 #include "stress_records.h"
 
 namespace {

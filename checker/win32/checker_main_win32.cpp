@@ -1,0 +1,62 @@
+// vqServerCheck: runs a vqPipeServer.exe the way vqPipeClient runs it and
+// checks it against the contract the client relies on. A console program:
+//   vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [FOLDER]
+// One line per check, then a summary; exit code 0 only when every check
+// passed, 1 when one failed, 2 for bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "checker/check_report.h"
+#include "checker/win32/checker_calls_win32.h"
+#include "checker/win32/server_checks_win32.h"
+#include "checker/win32/server_probe_win32.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+void PrintLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The folder this program lies in, with a trailing backslash.
+std::wstring OwnFolder() {
+  std::wstring path(32768, L'\0');
+  path.resize(win32.GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(AsUtf16(argv[i]));
+  CheckerArguments parsed;
+  std::string error;
+  if (!ParseCheckerArguments(arguments, parsed, error)) {
+    std::fputs(("vqServerCheck: " + error + "\n" + CheckerUsage()).c_str(), stderr);
+    return kExitUsage;
+  }
+  if (parsed.help) {
+    std::fputs(CheckerUsage().c_str(), stdout);
+    return 0;
+  }
+  std::wstring folder = parsed.folder.empty() ? OwnFolder() : std::wstring(AsWide(parsed.folder.c_str()));
+  // A relative folder is the caller's: the server's start needs it whole.
+  std::wstring full(32768, L'\0');
+  const DWORD length =
+      checker_win32.GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length > 0 && length < full.size()) folder.assign(full.data(), length);
+
+  CheckReport report(&PrintLine);
+  PrintLine("vqServerCheck: checking " + Utf8(folder) + " against the server contract");
+  RunServerChecks(folder, parsed, report);
+  PrintLine(report.Summary());
+  return report.ExitCode();
+}

@@ -1,0 +1,54 @@
+#include "client/win32/mutex_win32.h"
+
+#include <windows.h>
+
+#include <new>
+#include <utility>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
+
+namespace {
+
+class Win32SystemMutex final : public SystemMutex {
+ public:
+  explicit Win32SystemMutex(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  WaitOutcome Wait(uint32_t timeout_ms) override {
+    switch (win32.WaitForSingleObject(handle_.Get(), timeout_ms)) {
+      case WAIT_OBJECT_0:
+        return WaitOutcome::kSignaled;
+      case WAIT_ABANDONED:
+        return WaitOutcome::kAbandoned;
+      case WAIT_TIMEOUT:
+        // A time-out leaves no error code of its own; this one describes it.
+        win32.SetLastError(ERROR_TIMEOUT);
+        return WaitOutcome::kTimeout;
+      default:
+        return WaitOutcome::kFailed;
+    }
+  }
+
+  bool Release() override { return win32.ReleaseMutex(handle_.Get()) != FALSE; }
+
+ private:
+  UniqueHandle handle_;
+};
+
+}  // namespace
+
+std::unique_ptr<SystemMutex> CreateWin32NamedMutex(const char16_t* name) {
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof(attributes);
+  attributes.lpSecurityDescriptor = nullptr;
+  attributes.bInheritHandle = TRUE;
+  // The name always reaches the system as a text, an empty one included.
+  UniqueHandle handle(win32.CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
+  if (!handle) return nullptr;
+  // Without memory for the wrapper the handle is closed here, as if the system
+  // had refused, and the error code says why.
+  std::unique_ptr<SystemMutex> mutex(new (std::nothrow) Win32SystemMutex(std::move(handle)));
+  if (mutex == nullptr) win32.SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return mutex;
+}

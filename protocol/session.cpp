@@ -1,0 +1,42 @@
+#include "protocol/session.h"
+
+#include <algorithm>
+
+#include "options/option_lookup.h"
+#include "protocol/keywords.h"
+
+namespace {
+constexpr std::u16string_view kPrefix = kPipeNamePrefix;
+}  // namespace
+
+bool GetSessionId(const OptionStore& store, std::u16string& result) {
+  return GetOptionValue(store, result, kSessionIdKeyword);
+}
+
+bool IsUsableSessionValue(std::u16string_view session) {
+  if (session.empty() || session.size() > kLongestSessionValueUnits) return false;
+  if (session.back() == u'.' || session.back() == u' ') return false;
+  return session.find_first_of(u"\\/") == std::u16string_view::npos;
+}
+
+TextBlock BuildPipeNameForSession(std::u16string_view session) {
+  if (!IsUsableSessionValue(session)) return nullptr;
+  TextBlock name(AllocateText(kPrefix.size() + session.size() + 1));
+  if (!name) return nullptr;
+  // The block comes zeroed, so the last unit is already the terminator.
+  std::copy(kPrefix.begin(), kPrefix.end(), name.get());
+  std::copy(session.begin(), session.end(), name.get() + kPrefix.size());
+  return name;
+}
+
+TextBlock BuildPipeName(const OptionStore& store) {
+  std::u16string session;
+  GetSessionId(store, session);
+  return BuildPipeNameForSession(session);
+}
+
+std::u16string MakeMutexName(const char16_t* text) {
+  std::u16string name = text != nullptr ? text : u"";
+  std::replace(name.begin(), name.end(), u'\\', u'/');
+  return name;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform/win32/call_table_win32.h"
+
+// The Win32 functions that only the server kit calls: serving the pipe on
+// threads of its own, and the pipe's security descriptor. The calls it
+// shares with the programs go through the shared table
+// (platform/win32/win32_calls.h).
+#define VQ_KIT_CALLS(CALL)           \
+  /* the pipe's instances */         \
+  CALL(CreateNamedPipeW)             \
+  CALL(ConnectNamedPipe)             \
+  CALL(DisconnectNamedPipe)          \
+  CALL(GetNamedPipeClientProcessId)  \
+  CALL(CancelIoEx)                   \
+  /* threads and their events */     \
+  CALL(CreateThread)                 \
+  CALL(SetEvent)                     \
+  CALL(WaitForMultipleObjects)       \
+  /* the pipe's security */          \
+  CALL(GetCurrentProcess)            \
+  CALL(OpenProcessToken)             \
+  CALL(GetTokenInformation)          \
+  CALL(GetLengthSid)                 \
+  CALL(CopySid)                      \
+  CALL(CreateWellKnownSid)           \
+  CALL(InitializeAcl)                \
+  CALL(AddAccessAllowedAce)          \
+  CALL(InitializeSecurityDescriptor) \
+  CALL(SetSecurityDescriptorDacl)
+
+struct KitCalls {
+  VQ_KIT_CALLS(VQ_WIN32_CALL_ENTRY)
+};
+
+// The table that the server kit calls through.
+extern KitCalls kit_win32;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "server_kit/request.h"
+
+// The Win32 part of the server kit: serves the session's pipe
+// "\\.\pipe\" + session as the client needs it. A message-type pipe with
+// buffers for a whole 67062-byte message, several instances each on its own
+// thread, the first created with FILE_FLAG_FIRST_PIPE_INSTANCE (a second
+// server of the session fails at once), remote clients rejected, and a
+// security descriptor that lets only this process's user, SYSTEM and the
+// administrators open it. Each request goes to the product's handler; its
+// reply is delivered before the instance is disconnected. Every wait on a
+// client is bounded, so no client can hold up another or keep the server
+// from ending; only a handler that does not return can.
+
+class RequestHandler {
+ public:
+  virtual ~RequestHandler() = default;
+  // The reply to one request. Called on the instances' threads, so possibly
+  // several at a time. An exception that leaves it is answered with -10000.
+  // Serve does not return while a call is running: it waits for the call
+  // to end, however long it takes.
+  virtual int32_t Handle(const Request& request) = 0;
+  // The reply to a message that is not a request of quoted option tokens
+  // (outcome says why). The default answers -12 ("Failed to read pipe").
+  virtual int32_t Refuse(const Request& request, const ReadOutcome& outcome);
+};
+
+struct SessionServerSettings {
+  // Instances of the pipe, each on its own thread (1 to 64).
+  unsigned instances = 4;
+  // The server ends after this long without a client.
+  uint32_t idle_ms = 60000;
+  // A connected client that sends no request within this is dropped.
+  uint32_t request_read_ms = 5000;
+  // Bounds writing the reply, and then waiting for the client to close its
+  // end, so that the reply is read before the instance is disconnected.
+  uint32_t reply_delivery_ms = 5000;
+  // Once the end is decided, the clients being served get this long to be
+  // finished; then the waits on them are cancelled (a running handler still
+  // ends its call, and its client gets the reply when it is read in time).
+  uint32_t finish_ms = 20000;
+};
+
+class SessionServer {
+ public:
+  explicit SessionServer(const SessionServerSettings& settings = SessionServerSettings());
+  ~SessionServer();
+  SessionServer(const SessionServer&) = delete;
+  SessionServer& operator=(const SessionServer&) = delete;
+
+  // Serves "\\.\pipe\" + session until Stop or the idle time, then returns
+  // 0, once every instance thread has ended (so after any handler call still
+  // running). Returns -7 ("Pipe name empty") at once when the session value cannot
+  // name a pipe of its own (IsUsableSessionValue, the client's rule), and -11 ("Failed
+  // to connect to pipe") when the first instance cannot be created (above
+  // all: another server serves the session already) or every instance has
+  // failed. These are meant as the server's exit code.
+  int32_t Serve(std::u16string_view session, RequestHandler& handler);
+
+  // From any thread, the handler's included: no further client is accepted,
+  // the clients being served get their replies, and Serve returns 0.
+  void Stop();
+
+ private:
+  struct Control;
+  std::unique_ptr<Control> control_;
+  SessionServerSettings settings_;
+};
+
+// The process's own command line read as the client writes it (quoted
+// option tokens back to back), after the program's name where one comes
+// first (OptionTokensOf). Refused as ReadQuotedOptions refuses, with options
+// empty.
+ReadOutcome ReadProcessCommandLine(ServerOptions& options);

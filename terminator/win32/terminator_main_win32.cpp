@@ -1,0 +1,27 @@
+// The entry of vqKillPID: a GUI-subsystem program that never creates a window.
+#include <windows.h>
+
+#include "options/command_line.h"
+#include "options/option_store.h"
+#include "terminator/terminator_run.h"
+#include "terminator/win32/terminator_platform_win32.h"
+
+namespace {
+// The terminator's only process-wide object, constructed before the entry.
+OptionStore process_option_store;
+}  // namespace
+
+// The arguments are not used: the options come from the whole process command
+// line. The result, always -1, leaves the process as 4294967295.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  try {
+    ParseCommandLine(process_option_store);
+    Win32TerminatorPlatform platform;
+    return RunTerminator(process_option_store, platform);
+  } catch (...) {
+    // Only the standard library throws, when memory runs out. Left to the
+    // run-time, that would end in abort with exit code 3; the result is -1 on
+    // every path, and the held process handle is closed on the way out.
+    return -1;
+  }
+}
