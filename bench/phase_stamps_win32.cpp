@@ -49,10 +49,10 @@ class StampingMutex final : public SystemMutex {
   StampingMutex(const StampingMutex&) = delete;
   StampingMutex& operator=(const StampingMutex&) = delete;
 
-  WaitOutcome Wait(uint32_t timeout_ms) override {
-    const WaitOutcome outcome = real_->Wait(timeout_ms);
+  MutexWaitResult Wait(uint32_t timeout_ms) override {
+    const MutexWaitResult wait = real_->Wait(timeout_ms);
     StampPhase(PhasePoint::kRunGuardTaken);
-    return outcome;
+    return wait;
   }
   bool Release() override {
     StampPhase(PhasePoint::kRunGuardReleaseBegins);
@@ -72,8 +72,7 @@ class StampingClientPlatform final : public ClientPlatform {
  public:
   explicit StampingClientPlatform(ClientPlatform& real) : real_(real) {}
 
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
-  uint32_t LastSystemError() const override { return real_.LastSystemError(); }
+  MutexOpenResult CreateNamedMutex(const char16_t* name) override;
   std::u16string ModuleFileName() const override { return real_.ModuleFileName(); }
   bool Lookup(uint32_t code, std::u16string& message) const override { return real_.Lookup(code, message); }
   PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
@@ -96,12 +95,12 @@ class StampingClientPlatform final : public ClientPlatform {
   int page_returns_ = 0;
 };
 
-std::unique_ptr<SystemMutex> StampingClientPlatform::CreateNamedMutex(const char16_t* name) {
+MutexOpenResult StampingClientPlatform::CreateNamedMutex(const char16_t* name) {
   StampPhase(PhasePoint::kRunGuardCreateBegins);
-  std::unique_ptr<SystemMutex> real = real_.CreateNamedMutex(name);
+  MutexOpenResult opened = real_.CreateNamedMutex(name);
   StampPhase(PhasePoint::kRunGuardCreated);
-  if (!real) return nullptr;
-  return std::make_unique<StampingMutex>(std::move(real));
+  if (opened.mutex) opened.mutex = std::make_unique<StampingMutex>(std::move(opened.mutex));
+  return opened;
 }
 
 PipeCallResult StampingClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,

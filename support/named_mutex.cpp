@@ -1,17 +1,19 @@
 #include "support/named_mutex.h"
 
 #include <new>
+#include <utility>
 
 // Holds the system mutex and the ownership this object won on it.
 class CNamedMutexImpl {
  public:
-  CNamedMutexImpl(const vq_string& name, MutexFactory& factory) : name_(name), factory_(factory) {
+  CNamedMutexImpl(const vq_string& name, MutexFactory& factory) : name_(name) {
     // A name lost for want of memory would open a different mutex (the empty
     // name makes a new unnamed one each time), which serializes nothing: better
     // to have no mutex, so that every Lock fails and the callers skip their work.
     if (name_.is_empty() && !name.is_empty()) return;
-    mutex_ = factory.CreateNamedMutex(name_.get());
-    if (mutex_ == nullptr) creation_error_ = factory.LastSystemError();
+    MutexOpenResult opened = factory.CreateNamedMutex(name_.get());
+    mutex_ = std::move(opened.mutex);
+    if (mutex_ == nullptr) creation_error_ = opened.error;
   }
 
   ~CNamedMutexImpl() {
@@ -33,11 +35,11 @@ class CNamedMutexImpl {
     // Ownership the system would not take back is still held once; waiting
     // again would own the mutex twice, and one Unlock would no longer free it.
     if (locked_) return true;
-    const WaitOutcome outcome = mutex_->Wait(timeout_ms);
+    const MutexWaitResult wait = mutex_->Wait(timeout_ms);
     // After an abandoned wait this thread owns the mutex just as after a
     // signaled one, and must give it back like any other ownership.
-    locked_ = outcome == WaitOutcome::kSignaled || outcome == WaitOutcome::kAbandoned;
-    if (!locked_) failure_error_ = factory_.LastSystemError();
+    locked_ = wait.outcome == WaitOutcome::kSignaled || wait.outcome == WaitOutcome::kAbandoned;
+    if (!locked_) failure_error_ = wait.error;
     return locked_;
   }
 
@@ -52,7 +54,6 @@ class CNamedMutexImpl {
 
  private:
   vq_string name_;
-  MutexFactory& factory_;
   std::unique_ptr<SystemMutex> mutex_;
   bool locked_ = false;
   uint32_t creation_error_ = 0;  // what the system said when it refused the mutex

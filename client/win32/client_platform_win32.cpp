@@ -8,7 +8,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
 
-std::unique_ptr<SystemMutex> Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
+MutexOpenResult Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
   return CreateWin32NamedMutex(name);
 }
 
@@ -41,8 +41,6 @@ ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& appli
 void Win32ClientPlatform::DebugOutput(const char16_t* text) {
   if (text != nullptr) win32.OutputDebugStringW(AsWide(text));
 }
-
-uint32_t Win32ClientPlatform::LastSystemError() const { return win32.GetLastError(); }
 
 void* Win32ClientPlatform::AllocatePages(std::size_t bytes) { return AllocateMessagePages(bytes); }
 

@@ -15,8 +15,8 @@ class Win32ClientPlatform final : public ClientPlatform {
  public:
   explicit Win32ClientPlatform(HINSTANCE instance) : instance_(instance) {}
 
-  // nullptr when CreateMutexW refuses.
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
+  // A null mutex and the system's code when CreateMutexW refuses.
+  MutexOpenResult CreateNamedMutex(const char16_t* name) override;
   // Empty when the system cannot name the executable.
   std::u16string ModuleFileName() const override;
   // False when the system has no message for the code.
@@ -30,7 +30,6 @@ class Win32ClientPlatform final : public ClientPlatform {
   ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
-  uint32_t LastSystemError() const override;
   // Zeroed pages: the image's own for the first two blocks, then committed
   // anew (message_pages_win32.h); nullptr when the system refuses.
   void* AllocatePages(std::size_t bytes) override;

@@ -15,18 +15,17 @@ class Win32SystemMutex final : public SystemMutex {
  public:
   explicit Win32SystemMutex(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  WaitOutcome Wait(uint32_t timeout_ms) override {
+  MutexWaitResult Wait(uint32_t timeout_ms) override {
     switch (win32.WaitForSingleObject(handle_.Get(), timeout_ms)) {
       case WAIT_OBJECT_0:
-        return WaitOutcome::kSignaled;
+        return {WaitOutcome::kSignaled, ERROR_SUCCESS};
       case WAIT_ABANDONED:
-        return WaitOutcome::kAbandoned;
+        return {WaitOutcome::kAbandoned, ERROR_SUCCESS};
       case WAIT_TIMEOUT:
         // A time-out leaves no error code of its own; this one describes it.
-        win32.SetLastError(ERROR_TIMEOUT);
-        return WaitOutcome::kTimeout;
+        return {WaitOutcome::kTimeout, ERROR_TIMEOUT};
       default:
-        return WaitOutcome::kFailed;
+        return {WaitOutcome::kFailed, win32.GetLastError()};
     }
   }
 
@@ -38,17 +37,17 @@ class Win32SystemMutex final : public SystemMutex {
 
 }  // namespace
 
-std::unique_ptr<SystemMutex> CreateWin32NamedMutex(const char16_t* name) {
+MutexOpenResult CreateWin32NamedMutex(const char16_t* name) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof(attributes);
   attributes.lpSecurityDescriptor = nullptr;
   attributes.bInheritHandle = TRUE;
   // The name always reaches the system as a text, an empty one included.
   UniqueHandle handle(win32.CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
-  if (!handle) return nullptr;
+  if (!handle) return {nullptr, win32.GetLastError()};
   // Without memory for the wrapper the handle is closed here, as if the system
   // had refused, and the error code says why.
   std::unique_ptr<SystemMutex> mutex(new (std::nothrow) Win32SystemMutex(std::move(handle)));
-  if (mutex == nullptr) win32.SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-  return mutex;
+  if (mutex == nullptr) return {nullptr, ERROR_NOT_ENOUGH_MEMORY};
+  return {std::move(mutex), ERROR_SUCCESS};
 }

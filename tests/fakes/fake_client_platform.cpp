@@ -50,7 +50,7 @@ class FakeSystemMutex : public SystemMutex {
     platform_.Record("Close " + Narrow(name_));
   }
 
-  WaitOutcome Wait(uint32_t timeout_ms) override {
+  MutexWaitResult Wait(uint32_t timeout_ms) override {
     MutexScript& script = platform_.mutex_scripts_[name_];
     WaitOutcome outcome = WaitOutcome::kSignaled;
     if (!script.waits.empty()) {
@@ -61,9 +61,9 @@ class FakeSystemMutex : public SystemMutex {
                      (timeout_ms == kInfinite ? "" : " " + std::to_string(timeout_ms)));
     if (outcome == WaitOutcome::kSignaled || outcome == WaitOutcome::kAbandoned)
       ++platform_.ownership_[name_];
-    if (outcome == WaitOutcome::kFailed) platform_.last_error_ = script.error;
-    if (outcome == WaitOutcome::kTimeout) platform_.last_error_ = kSystemErrorTimeout;
-    return outcome;
+    if (outcome == WaitOutcome::kFailed) return {outcome, script.error};
+    if (outcome == WaitOutcome::kTimeout) return {outcome, kSystemErrorTimeout};
+    return {outcome, 0};
   }
 
   bool Release() override {
@@ -112,16 +112,15 @@ std::vector<std::u16string> FakeClientPlatform::OwnedMutexes() const {
   return held;
 }
 
-std::unique_ptr<SystemMutex> FakeClientPlatform::CreateNamedMutex(const char16_t* name) {
+MutexOpenResult FakeClientPlatform::CreateNamedMutex(const char16_t* name) {
   const std::u16string text = name != nullptr ? name : u"";
   if (name == nullptr) Record("CreateMutex with a null name");
   if (mutex_scripts_[text].creation_fails) {
     Record("CreateMutex " + Narrow(text) + " refused");
-    last_error_ = mutex_scripts_[text].error;
-    return nullptr;
+    return {nullptr, mutex_scripts_[text].error};
   }
   Record("CreateMutex " + Narrow(text));
-  return std::make_unique<FakeSystemMutex>(*this, text);
+  return {std::make_unique<FakeSystemMutex>(*this, text), 0};
 }
 
 std::u16string FakeClientPlatform::ModuleFileName() const {

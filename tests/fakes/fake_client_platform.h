@@ -52,8 +52,8 @@ struct MutexScript {
   bool creation_fails = false;
   std::deque<WaitOutcome> waits;  // one per wait; kSignaled once they are used up
   bool release_fails = false;
-  // What LastSystemError() gives after a refused creation or a failed wait;
-  // after a timed-out wait it gives kSystemErrorTimeout, as the platform does.
+  // The system's code of a refused creation or a failed wait; a timed-out
+  // wait gives kSystemErrorTimeout, as the platform does.
   uint32_t error = kSystemErrorAccessDenied;
 };
 
@@ -107,7 +107,7 @@ class FakeClientPlatform : public ClientPlatform {
   int OpenPageBlocks() const { return open_page_blocks_; }
 
   // MutexFactory
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override;
+  MutexOpenResult CreateNamedMutex(const char16_t* name) override;
   // ModuleFileSource
   std::u16string ModuleFileName() const override;
   // SystemMessages
@@ -120,7 +120,6 @@ class FakeClientPlatform : public ClientPlatform {
   ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
                                   const std::u16string& current_directory, uint32_t creation_flags) override;
   void DebugOutput(const char16_t* text) override;
-  uint32_t LastSystemError() const override { return last_error_; }
   // PageSource: zeroed blocks of AllocateText, so that its failure predicate
   // makes them fail as well. Not recorded in Events().
   void* AllocatePages(std::size_t bytes) override;
@@ -139,7 +138,6 @@ class FakeClientPlatform : public ClientPlatform {
   std::vector<std::size_t> page_requests_;
   int open_page_blocks_ = 0;
   TextBlockPages pages_;
-  uint32_t last_error_ = 0;
   std::u16string module_file_name_;
   std::map<uint32_t, std::u16string> system_messages_;
   std::vector<RecordedPipeCall> pipe_calls_;

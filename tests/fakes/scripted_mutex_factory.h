@@ -10,21 +10,21 @@
 
 // Records every call made on the mutexes it creates, in order ("create
 // <name>", "wait <ms>", "release", "close"), and answers from scripts: waits
-// end signaled and releases succeed unless told otherwise.
+// end signaled and releases succeed unless told otherwise. A refused
+// creation and a wait that does not end owned give last_error as the
+// system's code.
 class ScriptedMutexFactory : public MutexFactory {
  public:
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override {
+  MutexOpenResult CreateNamedMutex(const char16_t* name) override {
     calls.push_back(u"create " + (name == nullptr ? std::u16string(u"<null>") : std::u16string(name)));
-    if (refuse_creation) return nullptr;
-    return std::make_unique<Mutex>(*this);
+    if (refuse_creation) return {nullptr, last_error};
+    return {std::make_unique<Mutex>(*this), 0};
   }
-
-  uint32_t LastSystemError() const override { return last_error; }
 
   std::deque<WaitOutcome> waits;
   std::deque<bool> releases;
   bool refuse_creation = false;
-  uint32_t last_error = 0;  // what LastSystemError gives
+  uint32_t last_error = 0;  // the code of a refused creation, and of a wait that does not end owned
   std::vector<std::u16string> calls;
 
  private:
@@ -35,9 +35,11 @@ class ScriptedMutexFactory : public MutexFactory {
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
     ~Mutex() override { factory_.calls.push_back(u"close"); }
-    WaitOutcome Wait(uint32_t timeout_ms) override {
+    MutexWaitResult Wait(uint32_t timeout_ms) override {
       factory_.calls.push_back(u"wait " + Number(timeout_ms));
-      return Next(factory_.waits, WaitOutcome::kSignaled);
+      const WaitOutcome outcome = Next(factory_.waits, WaitOutcome::kSignaled);
+      const bool owned = outcome == WaitOutcome::kSignaled || outcome == WaitOutcome::kAbandoned;
+      return {outcome, owned ? 0 : factory_.last_error};
     }
     bool Release() override {
       factory_.calls.push_back(u"release");

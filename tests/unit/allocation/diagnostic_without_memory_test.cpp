@@ -42,7 +42,7 @@ class WorkingMutex : public SystemMutex {
   WorkingMutex(const WorkingMutex&) = delete;
   WorkingMutex& operator=(const WorkingMutex&) = delete;
 
-  WaitOutcome Wait(uint32_t timeout_ms) override {
+  MutexWaitResult Wait(uint32_t timeout_ms) override {
     const AllocationWorks works;
     return mutex_->Wait(timeout_ms);
   }
@@ -96,17 +96,16 @@ class FailingAfterDecision : public ClientPlatform {
     const AllocationWorks works;
     fake_.DebugOutput(text);
   }
-  std::unique_ptr<SystemMutex> CreateNamedMutex(const char16_t* name) override {
+  MutexOpenResult CreateNamedMutex(const char16_t* name) override {
     const AllocationWorks works;
-    std::unique_ptr<SystemMutex> mutex = fake_.CreateNamedMutex(name);
-    if (!mutex) return nullptr;
-    return std::make_unique<WorkingMutex>(std::move(mutex));
+    MutexOpenResult opened = fake_.CreateNamedMutex(name);
+    if (opened.mutex) opened.mutex = std::make_unique<WorkingMutex>(std::move(opened.mutex));
+    return opened;
   }
   std::u16string ModuleFileName() const override {
     const AllocationWorks works;
     return fake_.ModuleFileName();
   }
-  uint32_t LastSystemError() const override { return fake_.LastSystemError(); }
   void* AllocatePages(std::size_t bytes) override {
     const AllocationWorks works;
     return fake_.AllocatePages(bytes);

@@ -69,9 +69,9 @@ void PrintTo(const NameCase& row, std::ostream* os) { *os << row.name; }
 class MutexLayerNames : public MutexLayer, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(MutexLayerNames, CreateWithDefaultSecurityAnInheritableHandleAndNoOwner) {
-  std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(GetParam().mutex_name);
-  ASSERT_NE(nullptr, mutex);
-  mutex.reset();
+  MutexOpenResult opened = platform_.CreateNamedMutex(GetParam().mutex_name);
+  ASSERT_NE(nullptr, opened.mutex);
+  opened.mutex.reset();
 
   EXPECT_EQ(Lines({CallLine("CreateMutexW", Label{kDefaultSecurityInheritable}, FALSE, GetParam().passed),
                    CallLine("CloseHandle", kFakeMutex)}),
@@ -88,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Names, MutexLayerNames,
 TEST_F(MutexLayer, ARefusedCreationKeepsTheSystemsCode) {
   create_error = ERROR_INVALID_HANDLE;  // the name belongs to an event
 
-  EXPECT_EQ(nullptr, platform_.CreateNamedMutex(u"S1"));
-  EXPECT_EQ(static_cast<uint32_t>(ERROR_INVALID_HANDLE), platform_.LastSystemError());
+  const MutexOpenResult opened = platform_.CreateNamedMutex(u"S1");
+  EXPECT_EQ(nullptr, opened.mutex);
+  EXPECT_EQ(static_cast<uint32_t>(ERROR_INVALID_HANDLE), opened.error);
   EXPECT_EQ(Lines({CallLine("CreateMutexW", Label{kDefaultSecurityInheritable}, FALSE, L"S1")}), CallTrace());
 }
 
@@ -106,14 +107,15 @@ void PrintTo(const WaitCase& row, std::ostream* os) { *os << row.name; }
 class MutexLayerWaits : public MutexLayer, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(MutexLayerWaits, TellHowTheWaitEndedAndWhy) {
-  std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1");
+  const std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1").mutex;
   ASSERT_NE(nullptr, mutex);
   CallTrace().clear();
   wait_result = GetParam().wait_result;
   wait_error = GetParam().error_left;
 
-  EXPECT_EQ(GetParam().outcome, mutex->Wait(INFINITE));
-  EXPECT_EQ(static_cast<uint32_t>(GetParam().error_reported), platform_.LastSystemError());
+  const MutexWaitResult wait = mutex->Wait(INFINITE);
+  EXPECT_EQ(GetParam().outcome, wait.outcome);
+  EXPECT_EQ(static_cast<uint32_t>(GetParam().error_reported), wait.error);
   EXPECT_EQ(Lines({CallLine("WaitForSingleObject", kFakeMutex, INFINITE)}), CallTrace());
 }
 
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, MutexLayerWaits,
                          CaseName());
 
 TEST_F(MutexLayer, ReleasesTheHandleItWaitedOn) {
-  std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1");
+  const std::unique_ptr<SystemMutex> mutex = platform_.CreateNamedMutex(u"S1").mutex;
   ASSERT_NE(nullptr, mutex);
   CallTrace().clear();
 

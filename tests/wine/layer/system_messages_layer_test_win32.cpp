@@ -57,16 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"NoMessageForTheCode", nullptr, 0x20000001}),
     CaseName());
 
-TEST_F(SystemMessagesLayer, PassesPausesDebuggerTextAndErrorCodesThrough) {
+TEST_F(SystemMessagesLayer, PassesPausesAndDebuggerTextThrough) {
   win32.Sleep = [](DWORD milliseconds) { Record("Sleep", milliseconds); };
   win32.OutputDebugStringW = [](LPCWSTR text) { Record("OutputDebugStringW", text); };
 
   platform_.Sleep(16);
   platform_.DebugOutput(u"Failed to call pipe (-9)");
   platform_.DebugOutput(nullptr);  // nothing to tell: no call
-  ::SetLastError(ERROR_PIPE_BUSY);
 
-  EXPECT_EQ(static_cast<uint32_t>(ERROR_PIPE_BUSY), platform_.LastSystemError());
   EXPECT_EQ(Lines({CallLine("Sleep", 16), CallLine("OutputDebugStringW", L"Failed to call pipe (-9)")}),
             CallTrace());
 }
