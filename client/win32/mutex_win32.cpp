@@ -1,4 +1,4 @@
-#include "client/win32/mutex_win32.h"
+#include "client/win32/client_platform_win32.h"
 
 #include <windows.h>
 
@@ -37,7 +37,7 @@ class Win32SystemMutex final : public SystemMutex {
 
 }  // namespace
 
-MutexOpenResult CreateWin32NamedMutex(const char16_t* name) {
+MutexOpenResult Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
   SECURITY_ATTRIBUTES attributes{};
   attributes.nLength = sizeof(attributes);
   attributes.lpSecurityDescriptor = nullptr;

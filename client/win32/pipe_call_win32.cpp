@@ -1,4 +1,4 @@
-#include "client/win32/pipe_call_win32.h"
+#include "client/win32/client_platform_win32.h"
 
 #include <windows.h>
 
@@ -20,7 +20,7 @@ PipeCallResult FailedWithLastError() { return PipeCallResult{false, win32.GetLas
 
 }  // namespace
 
-PipeCallResult CallPipeAtIdentificationLevel(const char16_t* pipe_name, const void* request,
+PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,
                                              uint32_t request_bytes, void* reply, uint32_t reply_bytes,
                                              uint32_t timeout_ms) {
   const wchar_t* name = AsWide(pipe_name);
@@ -42,4 +42,9 @@ PipeCallResult CallPipeAtIdentificationLevel(const char16_t* pipe_name, const vo
     return FailedWithLastError();
   }
   return PipeCallResult{true, 0};
+}
+
+void Win32ClientPlatform::WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) {
+  // Whatever the wait gives, the next call tells.
+  win32.WaitNamedPipeW(AsWide(pipe_name), timeout_ms);
 }

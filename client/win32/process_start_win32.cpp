@@ -1,4 +1,4 @@
-#include "client/win32/process_start_win32.h"
+#include "client/win32/client_platform_win32.h"
 
 #include <windows.h>
 
@@ -10,9 +10,10 @@
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68,
               "STARTUPINFOW of a 32-bit program is 68 bytes");
 
-ProcessStartResult StartWin32Process(const std::u16string& application_path,
-                                     const std::u16string& command_line,
-                                     const std::u16string& current_directory, uint32_t creation_flags) {
+ProcessStartResult Win32ClientPlatform::StartProcess(const std::u16string& application_path,
+                                                     const std::u16string& command_line,
+                                                     const std::u16string& current_directory,
+                                                     uint32_t creation_flags) {
   std::u16string writable_command_line = command_line;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
