@@ -44,11 +44,11 @@ static_assert(kMaxRequestTextUnits == 33530, "the longest request text is 33530 
 
 constexpr std::size_t kLongestText = 33530;
 
-const char16_t* const kRequestKeywords[] = {
+const char16_t* const kReferenceRequestKeywords[] = {
     kCommandKeyword,        kInFileKeyword,  kOutFileKeyword,        kProductHandleKeyword,
     kKillPidTimeoutKeyword, kViewDirKeyword, kPhlHiddenLinesKeyword,
 };
-const char16_t* const kServerKeywords[] = {
+const char16_t* const kReferenceServerKeywords[] = {
     kSessionIdKeyword,
     kCommandKeyword,
     kInternalCustomerIdKeyword,
@@ -281,9 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK_EQ(tokens, store.Tokens());
 
-  const std::u16string request = ReferenceJoin(tokens, kRequestKeywords);
+  const std::u16string request = ReferenceJoin(tokens, kReferenceRequestKeywords);
   FUZZ_CHECK_EQ(request, BuildRequestText(store));
-  const std::u16string server = ReferenceJoin(tokens, kServerKeywords);
+  const std::u16string server = ReferenceJoin(tokens, kReferenceServerKeywords);
   FUZZ_CHECK_EQ(server, BuildServerCommandLine(store));
 
   bool splittable = true;
@@ -292,8 +292,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (token.find_first_of(std::u16string(u"\"\0", 2)) != std::u16string::npos) splittable = false;
     joined += token;
   }
-  CheckKitReadsBack(request, tokens, kRequestKeywords, splittable);
-  CheckKitReadsBack(server, tokens, kServerKeywords, splittable);
+  CheckKitReadsBack(request, tokens, kReferenceRequestKeywords, splittable);
+  CheckKitReadsBack(server, tokens, kReferenceServerKeywords, splittable);
   // Any text at all: the raw tokens back to back hold stray quotes and text
   // outside them.
   CheckKitReads(joined);
