@@ -14,8 +14,10 @@ constexpr int kRemoveAttempts = 50;
 std::wstring BuildDirectory() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
+  return FolderOf(path);
 }
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
 
 bool CopyFromBuild(const std::wstring& source_name, const std::wstring& target_path) {
   return CopyFileW((BuildDirectory() + source_name).c_str(), target_path.c_str(), FALSE) != FALSE;

@@ -9,6 +9,9 @@
 // The folder of the running program, where the build puts every program.
 std::wstring BuildDirectory();
 
+// The folder of a file's path: all of it up to its last backslash or slash.
+std::wstring FolderOf(const std::wstring& path);
+
 // Copies the build's program or library source_name to target_path (a
 // file's path); false when the copy fails.
 bool CopyFromBuild(const std::wstring& source_name, const std::wstring& target_path);
