@@ -19,6 +19,7 @@
 #include "tests/wine/support/pipe_call_win32.h"
 #include "tests/wine/support/printable_text_win32.h"
 #include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
 
 namespace {
 
