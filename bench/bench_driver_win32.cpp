@@ -13,12 +13,13 @@
 #include <cwchar>
 #include <string>
 
-#include "bench/bench_process_win32.h"
 #include "bench/bench_settings.h"
 #include "bench/client_bench_win32.h"
 #include "bench/cold_start_bench_win32.h"
 #include "bench/size_report_win32.h"
 #include "bench/terminator_bench_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
 
 namespace {
 
@@ -78,6 +79,6 @@ int wmain(int argc, wchar_t** argv) {
   PrintSizes(figures);
 
   EndProcessesIn(settings.work, kLeftoverWaitMs);
-  RemoveFolderFiles(settings.work);
+  RemoveFolder(settings.work);
   return all_ran ? 0 : 1;
 }

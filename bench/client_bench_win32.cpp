@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
 #include "bench/phase_points.h"
-#include "bench/pipe_message_win32.h"
+#include "bench/timed_run_win32.h"
+#include "tests/wine/support/clock_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
 
 namespace {
 
@@ -26,22 +33,38 @@ constexpr DWORD kServerEndMs = 10000;
 // teardown finishes. Each run waits this long first, so that every program
 // is timed from a settled system and the two modes do not blur the medians.
 constexpr DWORD kSettleMs = 50;
+constexpr DWORD kRetryMs = 10;
+
+// The number a server replied, as the client reads it.
+long ReplyNumber(const std::wstring& reply) { return std::wcstol(reply.c_str(), nullptr, 10); }
+
+// Calls the session's pipe with a NO_OP request until the server answers,
+// up to timeout_ms. True when it answered 0.
+bool WaitForServer(DWORD timeout_ms) {
+  const std::string no_op = RequestMessage(L"\"/COMMAND:NO_OP\"");
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    std::wstring reply;
+    if (CallSessionPipe(kSession, no_op, reply)) return ReplyNumber(reply) == 0;
+    if (GetTickCount64() - start >= timeout_ms) return false;
+    Sleep(kRetryMs);
+  }
+}
 
 // The reference server, started once with the command line a client would
 // give it and kept warm for every run.
 class WarmServer {
  public:
   bool Start(const std::wstring& folder) {
-    process_ = StartChild(folder + L"vqPipeServer.exe", L"\"/SESSION_ID:BENCH\"\"/COMMAND:NO_OP\"");
-    return process_ && WaitForServer(kSession, kServerReadyMs);
+    process_ = StartChild(folder + L"vqPipeServer.exe", L"\"/SESSION_ID:BENCH\"\"/COMMAND:NO_OP\"", folder);
+    return process_ && WaitForServer(kServerReadyMs);
   }
   ~WarmServer() {
     if (!process_) return;
-    long reply = -1;
-    CallSessionPipe(kSession, RequestMessage(L"\"/COMMAND:EXIT\""), &reply);
+    std::wstring reply;
+    CallSessionPipe(kSession, RequestMessage(L"\"/COMMAND:EXIT\""), reply);
     if (WaitForSingleObject(process_.info.process.Get(), kServerEndMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.info.process.Get(), 1);
-      WaitForSingleObject(process_.info.process.Get(), kServerEndMs);
+      EndProcess(process_.info.process.Get(), kServerEndMs);
     }
   }
 
@@ -96,7 +119,7 @@ using PhaseSamples = std::vector<std::vector<double>>;
 // incomplete. The file is removed either way.
 bool ReadPhases(const std::wstring& folder, double created_ms, double ended_ms, PhaseSamples& phases) {
   const std::wstring file = folder + kPhaseStampsFileName;
-  const std::string text = ReadFileBytes(file);
+  const std::string text = ReadBytes(file);
   DeleteFileW(file.c_str());
   std::vector<double> points = {created_ms};
   const char* cursor = text.c_str();
@@ -119,11 +142,11 @@ bool ReadPhases(const std::wstring& folder, double created_ms, double ended_ms, 
 // One timed run; only a run that got the NO_OP reply (exit code 0), and for
 // the stamped build left all its stamps, counts.
 void RunOnce(Contender& contender, bool keep, PhaseSamples& phases) {
+  const std::wstring folder = FolderOf(contender.program);
   Sleep(kSettleMs);
-  Child child = StartChild(contender.program, kClientArguments);
+  Child child = StartChild(contender.program, kClientArguments, folder);
   const double created_ms = child.created_ms;
   const TimedRun run = FinishTimed(child, kRunTimeoutMs);
-  const std::wstring folder = contender.program.substr(0, contender.program.find_last_of(L'\\') + 1);
   bool valid = run.ended && run.exit_code == 0;
   if (contender.stamped) {
     PhaseSamples ignored;
@@ -135,10 +158,11 @@ void RunOnce(Contender& contender, bool keep, PhaseSamples& phases) {
 }
 
 TimedRun LargestPeaks(const std::wstring& program, int runs) {
+  const std::wstring folder = FolderOf(program);
   TimedRun peaks;
   for (int i = 0; i < runs; ++i) {
     Sleep(kSettleMs);
-    Child child = StartChild(program, kClientArguments);
+    Child child = StartChild(program, kClientArguments, folder);
     const TimedRun run = FinishSampled(child, kRunTimeoutMs);
     peaks.peak_working_set = std::max(peaks.peak_working_set, run.peak_working_set);
     peaks.peak_private_bytes = std::max(peaks.peak_private_bytes, run.peak_private_bytes);
@@ -176,21 +200,23 @@ RunSummary TimeDirectCalls(int calls) {
   const std::string message = RequestMessage(L"\"/COMMAND:NO_OP\"");
   std::vector<double> times;
   for (int i = 0; i < calls; ++i) {
-    long reply = -1;
+    std::wstring reply;
     const double start = NowMs();
-    if (CallSessionPipe(kSession, message, &reply) && reply == 0) times.push_back(NowMs() - start);
+    if (CallSessionPipe(kSession, message, reply) && ReplyNumber(reply) == 0) {
+      times.push_back(NowMs() - start);
+    }
   }
   return Summarize(times);
 }
 
 bool PrepareFolders(const std::wstring& with_logger, const std::wstring& without_logger) {
   return MakeFolder(with_logger) && MakeFolder(without_logger) &&
-         CopyProgram(L"vqPipeClient.exe", with_logger, L"vqPipeClient.exe") &&
-         CopyProgram(L"vqLogger.dll", with_logger, L"vqLogger.dll") &&
-         CopyProgram(L"vqPipeServer.exe", with_logger, L"vqPipeServer.exe") &&
-         CopyProgram(L"vq_bench_minimal_client.exe", with_logger, L"vq_bench_minimal_client.exe") &&
-         CopyProgram(L"vq_bench_stamped_client.exe", with_logger, L"vq_bench_stamped_client.exe") &&
-         CopyProgram(L"vqPipeClient.exe", without_logger, L"vqPipeClient.exe");
+         CopyFromBuild(L"vqPipeClient.exe", with_logger + L"vqPipeClient.exe") &&
+         CopyFromBuild(L"vqLogger.dll", with_logger + L"vqLogger.dll") &&
+         CopyFromBuild(L"vqPipeServer.exe", with_logger + L"vqPipeServer.exe") &&
+         CopyFromBuild(L"vq_bench_minimal_client.exe", with_logger + L"vq_bench_minimal_client.exe") &&
+         CopyFromBuild(L"vq_bench_stamped_client.exe", with_logger + L"vq_bench_stamped_client.exe") &&
+         CopyFromBuild(L"vqPipeClient.exe", without_logger + L"vqPipeClient.exe");
 }
 
 }  // namespace
@@ -203,7 +229,7 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
   const std::wstring with_logger = settings.work + L"client\\";
   const std::wstring without_logger = settings.work + L"client-no-logger\\";
   if (!PrepareFolders(with_logger, without_logger)) {
-    std::printf("cannot copy the programs into %s\n", Narrow(settings.work).c_str());
+    std::printf("cannot copy the programs into %s\n", Printable(settings.work).c_str());
     return false;
   }
   bool ran = false;
@@ -270,8 +296,8 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
   }
   EndProcessesIn(with_logger, kServerEndMs);
   EndProcessesIn(without_logger, kServerEndMs);
-  RemoveFolderFiles(with_logger);
-  RemoveFolderFiles(without_logger);
+  RemoveFolder(with_logger);
+  RemoveFolder(without_logger);
   std::fflush(stdout);
   return ran;
 }

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
 #include "bench/bench_stats.h"
+#include "bench/timed_run_win32.h"
+#include "tests/wine/support/clock_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
 
 namespace {
 
@@ -33,7 +38,7 @@ struct DelayFigures {
 
 // When the server of session created its pipe, in NowMs() milliseconds.
 std::optional<double> PipeCreatedMs(const std::wstring& folder, const std::wstring& session) {
-  const std::string text = ReadFileBytes(folder + L"pipe-created-" + session + L".txt");
+  const std::string text = ReadBytes(folder + L"pipe-created-" + session + L".txt");
   if (text.empty()) return std::nullopt;
   return CounterToMs(std::strtoll(text.c_str(), nullptr, 10));
 }
@@ -49,7 +54,8 @@ DelayFigures RunDelay(const BenchSettings& settings, unsigned delay_ms, const st
     const std::wstring session = L"COLD" + std::to_wstring(delay_ms) + L"R" + std::to_wstring(i) + L"P" +
                                  std::to_wstring(GetCurrentProcessId());
     Sleep(kSettleMs);
-    Child client = StartChild(folder + L"vqPipeClient.exe", L"/SESSION_ID:" + session + L" /COMMAND:NO_OP");
+    Child client =
+        StartChild(folder + L"vqPipeClient.exe", L"/SESSION_ID:" + session + L" /COMMAND:NO_OP", folder);
     const TimedRun run = FinishTimed(client, kRunTimeoutMs);
     if (run.ended && run.exit_code == 0) {
       times.push_back(run.elapsed_ms);
@@ -96,14 +102,14 @@ bool RunColdStartBench(const BenchSettings& settings, const BenchFigures& figure
   std::vector<DelayFigures> rows;
   for (unsigned delay_ms : kServerDelaysMs) {
     const std::wstring folder = settings.work + L"cold-" + std::to_wstring(delay_ms) + L"\\";
-    if (!MakeFolder(folder) || !CopyProgram(L"vqPipeClient.exe", folder, L"vqPipeClient.exe") ||
-        !CopyProgram(L"vqLogger.dll", folder, L"vqLogger.dll") ||
-        !CopyProgram(ServerProgram(delay_ms), folder, L"vqPipeServer.exe")) {
-      std::printf("cannot copy the programs into %s\n", Narrow(folder).c_str());
+    if (!MakeFolder(folder) || !CopyFromBuild(L"vqPipeClient.exe", folder + L"vqPipeClient.exe") ||
+        !CopyFromBuild(L"vqLogger.dll", folder + L"vqLogger.dll") ||
+        !CopyFromBuild(ServerProgram(delay_ms), folder + L"vqPipeServer.exe")) {
+      std::printf("cannot copy the programs into %s\n", Printable(folder).c_str());
       return false;
     }
     rows.push_back(RunDelay(settings, delay_ms, folder));
-    RemoveFolderFiles(folder);
+    RemoveFolder(folder);
   }
 
   std::printf(

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ uint32_t ReadUint32(const std::string& bytes, std::size_t at) {
 
 // The image's section and file alignment, from its optional header.
 Alignments ReadAlignments(const std::wstring& path) {
-  const std::string bytes = ReadFileBytes(path);
+  const std::string bytes = ReadBytes(path);
   const uint32_t pe_header = ReadUint32(bytes, 0x3C);
   if (ReadUint32(bytes, pe_header) != 0x00004550) return Alignments{};  // "PE\0\0"
   const std::size_t optional_header = pe_header + 4 + 20;
@@ -56,11 +58,11 @@ void PrintPeaks(const char* label, uint64_t working_set, uint64_t private_bytes)
 
 void PrintSizes(const BenchFigures& figures) {
   PrintHeading("Sizes: executables (bytes on disk) and peak working sets");
-  const std::wstring directory = ProgramDirectory();
+  const std::wstring directory = BuildDirectory();
   std::printf("%-44s %12s %10s %10s\n", "file", "bytes", "file al.", "section al.");
   for (const wchar_t* name : kExecutables) {
     const Alignments alignments = ReadAlignments(directory + name);
-    std::printf("%-44s %12lld %10lu %10lu\n", Narrow(name).c_str(),
+    std::printf("%-44s %12lld %10lu %10lu\n", Printable(name).c_str(),
                 static_cast<long long>(FileSize(directory + name)),
                 static_cast<unsigned long>(alignments.file), static_cast<unsigned long>(alignments.section));
   }

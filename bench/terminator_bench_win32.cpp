@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
+#include "bench/timed_run_win32.h"
+#include "tests/wine/support/clock_win32.h"
+#include "tests/wine/support/folders_win32.h"
 
 namespace {
 
@@ -42,11 +44,12 @@ struct WatchRun {
 // victim must end by itself and the terminator after it, with its own code.
 WatchRun WatchOnce(const std::wstring& directory, bool sample) {
   WatchRun result;
-  Child victim = StartChild(directory + L"vq_bench_victim.exe", std::to_wstring(kVictimLifetimeMs));
+  Child victim =
+      StartChild(directory + L"vq_bench_victim.exe", std::to_wstring(kVictimLifetimeMs), directory);
   if (!victim) return result;
-  Child terminator =
-      StartChild(directory + L"vqKillPID.exe",
-                 L"/KILL_PID:" + std::to_wstring(victim.info.process_id) + L" /KILL_PID_TIMEOUT:1");
+  Child terminator = StartChild(
+      directory + L"vqKillPID.exe",
+      L"/KILL_PID:" + std::to_wstring(victim.info.process_id) + L" /KILL_PID_TIMEOUT:1", directory);
   if (!terminator) {
     FinishTimed(victim, kVictimEndMs);
     return result;
@@ -85,7 +88,7 @@ WatchRun WatchOnce(const std::wstring& directory, bool sample) {
 
 bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
   PrintHeading("vqKillPID: from the watched process's end to the terminator's end");
-  const std::wstring directory = ProgramDirectory();
+  const std::wstring directory = BuildDirectory();
   std::vector<double> by_clock;
   std::vector<double> by_exit_times;
   int failed = 0;

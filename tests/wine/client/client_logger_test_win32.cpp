@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "fake_records.h"
-#include "wine_test_support_win32.h"
+#include "logged_texts_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -16,18 +20,6 @@ constexpr wchar_t kClient[] = L"vqPipeClient.exe";
 constexpr wchar_t kServer[] = L"vqPipeServer.exe";
 constexpr wchar_t kLogger[] = L"vqLogger.dll";
 constexpr DWORD kExitFailedToStartApplication = 4294967286;  // -10
-
-// The texts that the recording logger was handed, in order.
-std::vector<std::wstring> LoggedTexts(const TempFolder& folder) {
-  std::vector<std::wstring> texts;
-  const std::wstring record = ReadWideText(folder.File(kLoggerTextsFile));
-  std::size_t start = 0;
-  for (std::size_t zero = record.find(L'\0'); zero != std::wstring::npos; zero = record.find(L'\0', start)) {
-    texts.push_back(record.substr(start, zero - start));
-    start = zero + 1;
-  }
-  return texts;
-}
 
 struct LoggerCase {
   const char* name;
@@ -48,7 +40,7 @@ TEST_P(ClientLoggerBeside, ReceivesTheDiagnosticLineOfAFailedRun) {
       kExitFailedToStartApplication,
       RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"log") + L" /COMMAND:NO_OP", elsewhere.Path()));
   EXPECT_EQ(1u, ReadLines(folder.File(kLoggerLoadsFile)).size());
-  const std::vector<std::wstring> texts = LoggedTexts(folder);
+  const std::vector<std::wstring> texts = LoggedTexts(folder.File(kLoggerTextsFile));
   ASSERT_EQ(1u, texts.size());
   EXPECT_NE(std::wstring::npos, texts[0].find(L"\nFailed to start application (-10).")) << texts[0].c_str();
 }

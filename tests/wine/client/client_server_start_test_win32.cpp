@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "fake_records.h"
-#include "wine_test_support_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -111,10 +117,8 @@ TEST(ClientServerStart, ClientStartedByADrivelessNameStartsNoServerFromTheCurren
   const std::wstring relative = driveless.substr(4);
   ASSERT_TRUE(CreateFolders(current.Path(), relative));
   const std::wstring planted = current.Path() + relative;
-  ASSERT_TRUE(CopyFileW((BuildDirectory() + L"vq_fake_server_recording.exe").c_str(),
-                        (planted + kServer).c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((BuildDirectory() + L"vq_fake_logger_accepts.dll").c_str(),
-                        (planted + L"vqLogger.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFromBuild(L"vq_fake_server_recording.exe", planted + kServer));
+  ASSERT_TRUE(CopyFromBuild(L"vq_fake_logger_accepts.dll", planted + L"vqLogger.dll"));
 
   StartedProcess client =
       StartProgram(driveless + kClient, L"/SESSION_ID:" + UniqueSession(L"driveless") + L" /COMMAND:NO_OP",

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "fake_records.h"
-#include "wine_test_support_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "fake_records.h"
-#include "wine_test_support_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -101,16 +105,8 @@ UniqueHandle KillOnCloseJob(DWORD extra_limits) {
 // Runs the client in the job as a caller would (created suspended, assigned,
 // resumed) and returns its exit code: here the server's process id.
 DWORD RunClientInJob(const TempFolder& folder, const std::wstring& arguments, HANDLE job) {
-  std::wstring command_line = L"\"" + folder.File(kClient) + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION created{};
-  if (!CreateProcessW(folder.File(kClient).c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED, nullptr, folder.Path().c_str(), &startup, &created)) {
-    return kNotStarted;
-  }
-  StartedProcess client{UniqueProcessInformation{UniqueHandle(created.hProcess),
-                                                 UniqueHandle(created.hThread), created.dwProcessId}};
+  StartedProcess client = StartSuspended(folder.File(kClient), arguments, folder.Path());
+  if (!client) return kNotStarted;
   if (!AssignProcessToJobObject(job, client.info.process.Get())) {
     TerminateProcess(client.info.process.Get(), 1);
     return kNotStarted;

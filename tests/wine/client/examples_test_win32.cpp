@@ -8,7 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "wine_test_support_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 

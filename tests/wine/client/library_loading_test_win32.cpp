@@ -10,7 +10,9 @@
 
 #include "client/win32/module_file_name_win32.h"
 #include "fake_records.h"
-#include "wine_test_support_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -94,8 +96,7 @@ TEST(LibraryBesideModule, IsNotTakenBesideAModuleWithoutAnAbsoluteFolder) {
   if (anchor_name.size() < 2 || anchor_name[1] == L':') GTEST_SKIP() << "the module's name has a drive";
   const std::wstring relative = driveless.substr(4);
   ASSERT_TRUE(CreateFolders(current.Path(), relative));
-  ASSERT_TRUE(CopyFileW((BuildDirectory() + kTestLibrary).c_str(),
-                        (current.Path() + relative + L"vq_wanted.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFromBuild(kTestLibrary, current.Path() + relative + L"vq_wanted.dll"));
   const CurrentDirectoryScope in_current(current.Path());
 
   const LoadedLibrary wanted(LoadLibraryBesideModule(anchor.Get(), u"vq_wanted.dll"));

@@ -6,7 +6,11 @@
 
 #include <string>
 
-#include "wine_test_support_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -89,7 +93,7 @@ TEST_F(ReferenceServer, ExitRepliesZeroAndEndsTheServer) {
 // A client that connects and sends nothing holds one instance only.
 TEST_F(ReferenceServer, SilentClientHoldsUpNobody) {
   ASSERT_EQ(0u, Run(L"NO_OP"));
-  const std::wstring pipe = L"\\\\.\\pipe\\" + session_;
+  const std::wstring pipe = SessionPipeName(session_);
   UniqueHandle silent(CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
   ASSERT_TRUE(silent);

@@ -5,7 +5,12 @@
 
 #include <string>
 
-#include "wine_test_support_win32.h"
+#include "run_client_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 

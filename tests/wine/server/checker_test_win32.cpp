@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "wine_test_support_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -213,8 +215,7 @@ TEST(ServerChecker, ServersEndWithTheCheckerAlsoWhenItIsKilled) {
   const ULONGLONG start = GetTickCount64();
   while (!server_running() && GetTickCount64() - start < 10000) Sleep(20);
   ASSERT_TRUE(server_running()) << "the checker started no server";
-  TerminateProcess(checker.info.process.Get(), 1);
-  WaitForSingleObject(checker.info.process.Get(), 5000);
+  EndProcess(checker.info.process.Get(), kEndWaitMs);
   const ULONGLONG killed = GetTickCount64();
   while (server_running() && GetTickCount64() - killed < 5000) Sleep(20);
   EXPECT_FALSE(server_running());

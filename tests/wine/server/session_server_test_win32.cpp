@@ -19,7 +19,9 @@
 #include "protocol/keywords.h"
 #include "server_kit/win32/pipe_security_win32.h"
 #include "server_kit/win32/session_server_win32.h"
-#include "wine_test_support_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -124,7 +126,7 @@ class ServedSession : public testing::Test {
     if (serving_.joinable()) serving_.join();
   }
 
-  std::wstring Pipe() const { return L"\\\\.\\pipe\\" + Wide(session_); }
+  std::wstring Pipe() const { return SessionPipeName(Wide(session_)); }
   bool Call(const std::wstring& text, std::wstring& reply) {
     return CallSessionPipe(Wide(session_), RequestMessage(text), reply);
   }

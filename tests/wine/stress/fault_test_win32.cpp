@@ -13,8 +13,16 @@
 #include <vector>
 
 #include "fake_records.h"
+#include "logged_texts_win32.h"
+#include "run_client_win32.h"
 #include "stress_records.h"
-#include "stress_support_win32.h"
+#include "tests/wine/support/clock_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -31,7 +39,7 @@ constexpr DWORD kRecordWaitMs = 15000;
 constexpr DWORD kPollMs = 20;
 
 bool WaitForLines(const std::wstring& path, std::size_t lines, DWORD timeout_ms) {
-  const ULONGLONG start = NowMs();
+  const double start = NowMs();
   while (ReadLines(path).size() < lines) {
     if (NowMs() - start >= timeout_ms) return false;
     Sleep(kPollMs);
@@ -112,12 +120,12 @@ TEST_P(ServerKilledMidTransaction, FailsTheWaitingClientAndIsReplacedByTheNext) 
   ASSERT_EQ(1u, starts.size());
   const DWORD server = static_cast<DWORD>(std::stoul(starts[0]));
 
-  const ULONGLONG kill = NowMs();
+  const double kill = NowMs();
   ASSERT_TRUE(KillProcess(server, 5000));
   const DWORD code = WaitForExit(waiting, kClientBoundMs);
-  const ULONGLONG ended = NowMs() - kill;
+  const double ended = NowMs() - kill;
   const std::vector<std::wstring> logged = folder.Logged();
-  std::printf("%s: server %lu killed, client ended %llu ms later with %s, logged \"%s\"\n", GetParam().name,
+  std::printf("%s: server %lu killed, client ended %.0f ms later with %s, logged \"%s\"\n", GetParam().name,
               server, ended, DescribeExitCode(code).c_str(),
               logged.empty() ? "" : Printable(logged.back()).c_str());
   EXPECT_EQ(GetParam().exit_code, code);
@@ -160,11 +168,11 @@ TEST_P(FaultyReply, EndsTheRunAsTheFailedCallPrescribes) {
     ASSERT_EQ(kServedReply, folder.Run(L"NO_OP"));
   }
 
-  const ULONGLONG start = NowMs();
+  const double start = NowMs();
   const DWORD code = folder.Run(row.command);
-  const ULONGLONG elapsed = NowMs() - start;
+  const double elapsed = NowMs() - start;
   const std::vector<std::wstring> logged = folder.Logged();
-  std::printf("%s: ended after %llu ms with %s, logged \"%s\"\n", row.name, elapsed,
+  std::printf("%s: ended after %.0f ms with %s, logged \"%s\"\n", row.name, elapsed,
               DescribeExitCode(code).c_str(), logged.empty() ? "" : Printable(logged.back()).c_str());
   EXPECT_EQ(row.exit_code, code);
   EXPECT_LT(elapsed, kClientBoundMs);

@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "fake_records.h"
+#include "logged_texts_win32.h"
+#include "run_client_win32.h"
 #include "stress_records.h"
-#include "stress_support_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 

@@ -15,8 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "record_fields_win32.h"
+#include "run_client_win32.h"
 #include "stress_records.h"
-#include "stress_support_win32.h"
+#include "tests/wine/support/clock_win32.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
 
@@ -39,14 +48,6 @@ std::wstring UpperCaseAscii(std::wstring text) {
     if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
   }
   return text;
-}
-
-std::string Narrow(const std::wstring& text) { return Printable(text); }
-
-double TicksToMs(unsigned long long ticks) {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  return 1000.0 * static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
 }
 
 struct StressCase {
@@ -72,7 +73,7 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
   // gives their exit codes by effective (upper-cased) session.
   std::map<std::wstring, std::vector<DWORD>> RunAllClients() {
     std::vector<std::pair<std::wstring, StartedProcess>> clients;
-    const ULONGLONG start = NowMs();
+    const double start = NowMs();
     for (int round = 0; round < kClientsPerSession; ++round) {
       for (const std::wstring& session : given_) {
         StartedProcess client = StartSuspended(
@@ -81,20 +82,20 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
         clients.emplace_back(UpperCaseAscii(session), std::move(client));
       }
     }
-    const ULONGLONG created = NowMs();
+    const double created = NowMs();
     for (auto& [session, client] : clients) {
       if (client) {
         EXPECT_NE(static_cast<DWORD>(-1), ResumeThread(client.info.thread.Get()));
       }
     }
-    const ULONGLONG resumed = NowMs();
+    const double resumed = NowMs();
     std::map<std::wstring, std::vector<DWORD>> codes;
     for (auto& [session, client] : clients) {
-      const ULONGLONG spent = NowMs() - resumed;
+      const double spent = NowMs() - resumed;
       const DWORD left = spent < kAllClientsMs ? static_cast<DWORD>(kAllClientsMs - spent) : 1;
       codes[session].push_back(WaitForExit(client, left));
     }
-    std::printf("%zu clients created in %llu ms, let go within %llu ms, all ended %llu ms later\n",
+    std::printf("%zu clients created in %.0f ms, let go within %.0f ms, all ended %.0f ms later\n",
                 clients.size(), created - start, resumed - created, NowMs() - resumed);
     return codes;
   }
@@ -126,7 +127,7 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
     const std::wstring pattern = std::wstring(kStressStartFilePrefix) + L"*" + kStressRecordSuffix;
     for (const std::wstring& name : FileNamesIn(folder_.Path(), pattern)) {
       const std::vector<std::string> lines = ReadLines(folder_.File(name));
-      ASSERT_EQ(1u, lines.size()) << Narrow(name);
+      ASSERT_EQ(1u, lines.size()) << Printable(name);
       const std::wstring pid = name.substr(wcslen(kStressStartFilePrefix));
       starts[std::wstring(lines[0].begin(), lines[0].end())].push_back(
           std::wcstoul(pid.c_str(), nullptr, 10));
@@ -138,7 +139,7 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
     }());
     ASSERT_EQ(servers.size(), starts.size());
     for (const auto& [session, pid] : servers) {
-      EXPECT_EQ(std::vector<DWORD>{pid}, starts[session]) << Narrow(session);
+      EXPECT_EQ(std::vector<DWORD>{pid}, starts[session]) << Printable(session);
     }
   }
 
@@ -159,9 +160,9 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
       std::printf(
           "session %s: %zu transactions over %.0f ms, the server busy %.0f %% of it, "
           "%d overlapping their predecessor\n",
-          Narrow(session).c_str(), intervals.size(), TicksToMs(span),
+          Printable(session).c_str(), intervals.size(), CounterToMs(static_cast<long long>(span)),
           span == 0 ? 0.0 : 100.0 * static_cast<double>(busy) / static_cast<double>(span), overlapping);
-      EXPECT_EQ(0, overlapping) << Narrow(session);
+      EXPECT_EQ(0, overlapping) << Printable(session);
     }
     EXPECT_EQ(static_cast<std::size_t>(2 * kClientsPerSession), by_session[UpperCaseAscii(given_[0])].size());
     EXPECT_EQ(static_cast<std::size_t>(kClientsPerSession), by_session[UpperCaseAscii(given_[2])].size());
@@ -174,8 +175,8 @@ class ClientsUnderLoad : public testing::TestWithParam<StressCase> {
         for (const Interval& x : a->second) {
           for (const Interval& y : b->second) pairs += Overlap(x, y) ? 1 : 0;
         }
-        std::printf("sessions %s and %s: %d overlapping pairs of transactions\n", Narrow(a->first).c_str(),
-                    Narrow(b->first).c_str(), pairs);
+        std::printf("sessions %s and %s: %d overlapping pairs of transactions\n", Printable(a->first).c_str(),
+                    Printable(b->first).c_str(), pairs);
         across += pairs;
       }
     }
@@ -197,9 +198,9 @@ TEST_P(ClientsUnderLoad, EachSessionIsServedByOneServerOneClientAtATime) {
   std::map<std::wstring, DWORD> servers;
   for (const auto& [session, session_codes] : codes) {
     const std::set<DWORD> distinct(session_codes.begin(), session_codes.end());
-    std::printf("session %s: %zu clients, %zu distinct exit codes, first %s\n", Narrow(session).c_str(),
+    std::printf("session %s: %zu clients, %zu distinct exit codes, first %s\n", Printable(session).c_str(),
                 session_codes.size(), distinct.size(), DescribeExitCode(session_codes.front()).c_str());
-    EXPECT_EQ(1u, distinct.size()) << Narrow(session);
+    EXPECT_EQ(1u, distinct.size()) << Printable(session);
     servers[session] = session_codes.front();
   }
   EXPECT_TRUE(RunningProcessesOf(folder_.File(kClient)).empty());
@@ -218,15 +219,15 @@ TEST_P(ClientsUnderLoad, EachSessionIsServedByOneServerOneClientAtATime) {
   for (DWORD pid : live) server_handles.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, pid));
   for (const auto& [session, pid] : servers) {
     EXPECT_EQ(0u, RunClient(folder_, L"/SESSION_ID:" + session + L" /COMMAND:EXIT", folder_.Path()))
-        << Narrow(session);
+        << Printable(session);
   }
-  const ULONGLONG exit_start = NowMs();
+  const double exit_start = NowMs();
   for (const UniqueHandle& server : server_handles) {
     ASSERT_TRUE(server);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(server.Get(), kServerEndMs));
   }
   const std::vector<DWORD> left = RunningProcessesIn(folder_.Path());
-  std::printf("servers ended %llu ms after the last EXIT; %zu processes of the folder left running\n",
+  std::printf("servers ended %.0f ms after the last EXIT; %zu processes of the folder left running\n",
               NowMs() - exit_start, left.size());
   EXPECT_TRUE(left.empty());
 }

@@ -6,23 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/win32/unique_handle.h"
+#include "tests/wine/support/folders_win32.h"
+#include "tests/wine/support/printable_text_win32.h"
+#include "tests/wine/support/processes_win32.h"
 
 namespace {
 
 constexpr DWORD kVictimOwnExitCode = 7;  // what the victim returns when it ends by itself
 constexpr DWORD kTerminatedExitCode = 0xFFFFFFFF;
 constexpr DWORD kTerminatorExitCode = 4294967295;
-
-// Where this program, vqKillPID.exe and the victim all are, with a trailing
-// backslash.
-std::wstring ProgramDirectory() {
-  std::wstring path(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-  path.resize(length);
-  return path.substr(0, path.rfind(L'\\') + 1);
-}
 
 // A started process; one still running when the test ends is terminated, so
 // that no test leaves a process behind for the next.
@@ -34,8 +29,7 @@ struct Child {
   Child(Child&&) = default;
   ~Child() {
     if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
-      TerminateProcess(process.Get(), 1);
-      WaitForSingleObject(process.Get(), 5000);
+      EndProcess(process.Get(), kEndWaitMs);
     }
   }
 
@@ -52,23 +46,17 @@ struct Child {
   }
 };
 
-// Starts exe of this program's directory with arguments; an empty Child when
-// CreateProcessW fails.
+// Starts exe of the folder where this program, vqKillPID.exe and the victim
+// all are, with arguments; an empty Child when CreateProcessW fails.
 Child Start(const std::wstring& exe, const std::wstring& arguments) {
-  const std::wstring application = ProgramDirectory() + exe;
-  std::wstring command_line = L"\"" + application + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
+  StartedProcess started = StartProgram(BuildDirectory() + exe, arguments, std::wstring());
   Child child;
-  if (CreateProcessW(application.c_str(), &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &info) == FALSE) {
-    ADD_FAILURE() << "CreateProcessW " << std::string(exe.begin(), exe.end()) << " error " << GetLastError();
+  if (!started) {
+    ADD_FAILURE() << "CreateProcessW " << Printable(exe) << " error " << started.start_error;
     return child;
   }
-  CloseHandle(info.hThread);
-  child.process = UniqueHandle(info.hProcess);
-  child.id = info.dwProcessId;
+  child.process = std::move(started.info.process);
+  child.id = started.info.process_id;
   return child;
 }
 
