@@ -25,4 +25,10 @@ function(vq_add_package_tests programs)
   add_test(NAME package_notices
     COMMAND ${CMAKE_COMMAND} -DNOTICES=${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.md
             "-DPROGRAMS=${names}" -P ${here}/check_notices.cmake)
+  if(CMAKE_HOST_UNIX)
+    # The pages as the package holds them, and the checker against pages it must refuse.
+    add_test(NAME package_pages
+      COMMAND sh ${here}/check-installed-pages.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/package-pages)
+    add_test(NAME package_page_checker COMMAND sh ${here}/check-links-test.sh)
+  endif()
 endfunction()
