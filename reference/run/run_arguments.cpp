@@ -1,23 +1,11 @@
 #include "reference/run/run_arguments.h"
 
+#include "options/option_lookup.h"
+#include "reference/run/printable_text.h"
+
 namespace {
 
-std::string Ascii(const std::u16string& text) {
-  std::string ascii;
-  for (const char16_t unit : text)
-    ascii.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-  return ascii;
-}
-
 char16_t LowerAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
-
-bool EqualsIgnoringAsciiCase(const std::u16string& text, const std::u16string& lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (LowerAscii(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
 
 // A whole positive decimal number below 0xFFFFFFFF (INFINITE); false otherwise.
 bool ReadTimeout(const std::u16string& text, uint32_t& value) {
@@ -97,8 +85,9 @@ bool ReadExitCode(const std::u16string& text, uint32_t& code) {
 
 bool IsTerminatorProgram(const std::u16string& program) {
   const std::size_t slash = program.find_last_of(u"\\/");
-  const std::u16string name = slash == std::u16string::npos ? program : program.substr(slash + 1);
-  return EqualsIgnoringAsciiCase(name, u"vqkillpid.exe") || EqualsIgnoringAsciiCase(name, u"vqkillpid");
+  const std::u16string name =
+      UpperCaseAscii(std::u16string_view(program).substr(slash == std::u16string::npos ? 0 : slash + 1));
+  return name == u"VQKILLPID.EXE" || name == u"VQKILLPID";
 }
 
 bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArguments& parsed,
@@ -149,7 +138,7 @@ bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArgument
       parsed.explain = true;
       options.run_option = true;
     } else if (option.size() > 1 && option[0] == u'-') {
-      error = "unknown option " + Ascii(option);
+      error = "unknown option " + Printable(option);
       return false;
     } else {
       break;

@@ -1,27 +1,16 @@
 #include "reference/run/server_process_text.h"
 
+#include "options/option_lookup.h"
+#include "reference/run/printable_text.h"
 #include "reference/run/run_arguments.h"
 
 namespace {
 
-// Non-ASCII units are printed as '?': the output is for a console of any code page.
-std::string Printable(const std::u16string& text) {
-  std::string out;
-  for (const char16_t unit : text) out.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-  return out;
-}
-
 // The file name of the image, without its folder, is vqPipeServer.exe (in any case).
 bool IsServerImage(const std::u16string& image) {
   const std::size_t slash = image.find_last_of(u"\\/");
-  const std::u16string name = image.substr(slash == std::u16string::npos ? 0 : slash + 1);
-  const std::u16string expected = u"vqpipeserver.exe";
-  if (name.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char16_t unit = name[i] >= u'A' && name[i] <= u'Z' ? name[i] + (u'a' - u'A') : name[i];
-    if (unit != expected[i]) return false;
-  }
-  return true;
+  return UpperCaseAscii(std::u16string_view(image).substr(slash == std::u16string::npos ? 0 : slash + 1)) ==
+         u"VQPIPESERVER.EXE";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "options/option_lookup.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "reference/run/printable_text.h"
 #include "reference/run/run_arguments.h"
 #include "reference/run/server_process_text.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 // How long to wait for a free instance of a busy pipe before saying so.
 constexpr DWORD kBusyWaitMs = 2000;
-
-// Non-ASCII units are printed as '?': the output is for a console of any code page.
-std::string Printable(const std::u16string& text) {
-  std::string out;
-  for (const char16_t unit : text) out.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-  return out;
-}
 
 void PrintRunGuard(const std::u16string& session, std::FILE* out) {
   UniqueHandle guard(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, AsWide(session.c_str())));
