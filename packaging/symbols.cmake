@@ -13,10 +13,14 @@
 # Both install into bin/ of the component "symbols". Call it once every
 # property of the program is set (from a deferred call).
 
-# objcopy of the MinGW-w64 binary tools, the one beside their objdump.
+# objcopy and addr2line of the MinGW-w64 binary tools, the ones beside their
+# objdump (the pages show those, whichever compiler built the programs).
 string(REGEX REPLACE "objdump([^/]*)$" "objcopy\\1" _vq_objcopy_guess "${CMAKE_OBJDUMP}")
 find_program(VQ_MINGW_OBJCOPY NAMES ${_vq_objcopy_guess} ${CMAKE_OBJCOPY}
              DOC "objcopy of the MinGW-w64 binary tools, for the programs' debug files")
+string(REGEX REPLACE "objdump([^/]*)$" "addr2line\\1" _vq_addr2line_guess "${CMAKE_OBJDUMP}")
+find_program(VQ_MINGW_ADDR2LINE NAMES ${_vq_addr2line_guess} ${CMAKE_ADDR2LINE}
+             DOC "addr2line of the MinGW-w64 binary tools, for the test of the programs' debug files")
 
 function(vq_program_symbols program)
   if(NOT VQ_MINGW_OBJCOPY)

@@ -16,7 +16,7 @@ function(vq_add_package_tests programs)
       get_target_property(debug_file ${program} VQ_DEBUG_FILE)
       add_test(NAME package_symbols_${program}
         COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${VQ_MINGW_OBJCOPY} -DOBJDUMP=${CMAKE_OBJDUMP}
-                -DADDR2LINE=${CMAKE_ADDR2LINE} -DPROGRAM=$<TARGET_FILE:${program}>
+                -DADDR2LINE=${VQ_MINGW_ADDR2LINE} -DPROGRAM=$<TARGET_FILE:${program}>
                 -DIMAGE=$<TARGET_FILE:${image}> -DDEBUG_FILE=${debug_file}
                 -DMAP=$<TARGET_FILE:${program}>.map -DENTRY=${entry}
                 -DWORK=${CMAKE_BINARY_DIR}/symbols/check/${program} -P ${here}/check_symbols.cmake)
