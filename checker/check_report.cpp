@@ -45,6 +45,7 @@ std::string CheckReport::Summary() const {
 
 std::string CheckerUsage() {
   return "usage: vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [FOLDER]\n"
+         "       vqServerCheck.exe --help | --version\n"
          "Starts FOLDER\\vqPipeServer.exe (default: this program's folder) as vqPipeClient starts it and\n"
          "checks it against the server contract, one line per check. Exit code 0 only when every check\n"
          "passed, 1 when one failed, 2 for bad usage.\n"
@@ -62,6 +63,8 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
     const std::u16string& argument = arguments[i];
     if (argument == u"--help" || argument == u"-h" || argument == u"/?") {
       parsed.help = true;
+    } else if (argument == u"--version") {
+      parsed.version = true;
     } else if (argument == u"--expect-exit") {
       parsed.expect_exit = true;
     } else if (argument == u"--idle-wait-ms" || argument == u"--reply-wait-ms") {

@@ -41,14 +41,16 @@ struct CheckerArguments {
   unsigned idle_wait_ms = 5000;
   // How long to wait for each reply.
   unsigned reply_wait_ms = 10000;
+  // Print the usage, or the version, and check nothing.
   bool help = false;
+  bool version = false;
 };
 
 // The usage text.
 std::string CheckerUsage();
 
-// Reads the arguments after the program's name. False, with error saying
-// which argument is wrong, for an unknown option, a missing or bad number or
-// a second folder.
+// Reads the arguments after the program's name. --help (-h, /?) and
+// --version may stand anywhere. False, with error saying which argument is
+// wrong, for an unknown option, a missing or bad number or a second folder.
 bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, CheckerArguments& parsed,
                            std::string& error);

@@ -48,13 +48,23 @@ endif()
 if(MINGW)
   # Reproducible programs: the same sources give the same bytes, wherever they
   # were checked out or built. The last matching map wins, so the build
-  # directory (often inside the sources) comes after the sources. The linker
-  # writes no time stamp into the PE header.
+  # directory (often inside the sources) comes after the sources. The debug
+  # information then names every source file by one absolute path of its own
+  # (/vqPipeTools/client/..., which gdb's "set substitute-path" points at a
+  # checkout). The linker writes no time stamp into the PE header.
   add_compile_options(
-    "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.;-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
+    "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=/vqPipeTools;-ffile-prefix-map=${CMAKE_BINARY_DIR}=/vqPipeTools/build>")
   add_link_options(-static -Wl,--no-insert-timestamp)
+  # Debug information in every object, so that a crash address of a shipped
+  # program can be traced to its function and line. It changes no code: the
+  # programs linked with -s below are the same bytes with or without it.
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-g>")
   # Release programs carry no symbol table: they are what the package ships.
-  add_link_options("$<$<CONFIG:Release,MinSizeRel>:-s>")
+  # A target with VQ_KEEP_SYMBOLS keeps its symbols and debug information:
+  # the second link of a shipped program from which its debug file is taken
+  # (packaging/CMakeLists.txt).
+  add_link_options(
+    "$<$<AND:$<CONFIG:Release,MinSizeRel>,$<NOT:$<BOOL:$<TARGET_PROPERTY:VQ_KEEP_SYMBOLS>>>>:-s>")
   # Nor code that nothing uses: each function in a section of its own, and the
   # linker drops the sections that nothing refers to, in the run-time libraries
   # as well. A smaller image loads faster. Not -fdata-sections: for PE targets
@@ -83,9 +93,7 @@ function(vq_windows_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   if(MINGW)
     target_link_options(${target} PRIVATE -municode -mwindows)
-    # The linker's map beside the program (bin/<program>.exe.map): which
-    # object of which library each part of the image comes from, and why.
-    target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
+    _vq_link_map(${target})
   endif()
 endfunction()
 
@@ -94,7 +102,15 @@ endfunction()
 function(vq_console_program target)
   if(MINGW)
     target_link_options(${target} PRIVATE -municode)
+    _vq_link_map(${target})
   endif()
+endfunction()
+
+# The linker's map beside the program (bin/<program>.exe.map): which object
+# of which library each part of the image comes from, and at which address.
+# The symbols ZIP ships those of the packaged programs.
+function(_vq_link_map target)
+  target_link_options(${target} PRIVATE "LINKER:-Map=$<TARGET_FILE:${target}>.map")
 endfunction()
 
 # vq_undecorated_exports(target name@bytes...): the DLL exports each WINAPI

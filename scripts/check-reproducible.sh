@@ -1,12 +1,13 @@
 #!/bin/sh
-# Checks that the Windows programs build reproducibly: builds vqPipeClient.exe
-# and vqKillPID.exe, and the reference vqLogger.dll that the benchmark loads
-# beside the client, twice, once from this checkout and once from a copy of it
-# at another path, each into its own build directory (of different lengths),
-# and compares the files byte for byte. It also looks for the paths of
-# this machine inside them. Then it makes the package from each tree with
-# scripts/package.sh (each into a build directory of its own) and compares the
-# two ZIPs. Prints the result; exits 1 when anything differs.
+# Checks that the Windows programs build reproducibly: builds every program of
+# the package with its map and debug file (the target vq_package), and the
+# reference vqLogger.dll that the benchmark loads beside the client, twice,
+# once from this checkout and once from a copy of it at another path, each
+# into its own build directory (of different lengths), and compares the files
+# byte for byte. It also looks for the paths of this machine inside them.
+# Then it makes the package and the symbols ZIP from each tree with
+# scripts/package.sh (each into a build directory of its own) and compares
+# the ZIPs. Prints the result; exits 1 when anything differs.
 #
 #   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
 #
@@ -18,7 +19,6 @@ work="${1:-$root/build/reproducible}"
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
 build_type="${VQ_BUILD_TYPE:-Release}"
-programs="vqPipeClient.exe vqKillPID.exe vqLogger.dll"
 
 sh scripts/install-deps.sh
 
@@ -28,62 +28,77 @@ copy="$work/sources-copy"
 rm -rf "$copy"
 mkdir -p "$copy"
 tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+# The copy has no git: it names its commit as a `git archive` of this
+# checkout would, with this checkout's uncommitted changes marked too.
+source_commit="$(cmake -DSOURCE_DIR="$root" -P packaging/source-commit.cmake)"
+if [ "$source_commit" != "unknown unknown" ]; then
+  echo "$source_commit" >"$copy/packaging/git-archive-commit.txt"
+fi
 
-# build SOURCE_DIR BUILD_DIR: configures and builds those three files only.
+# build SOURCE_DIR BUILD_DIR: configures and builds what the package holds
+# and the reference logging library.
 build() {
   echo "==> building $1 into $2"
   rm -rf "$2"
   cmake -S "$1" -B "$2" --toolchain "$1/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" -DVQ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$2" -j8 --target vqPipeClient vqKillPID vqLogger >/dev/null
+  cmake --build "$2" -j8 --target vq_package vqLogger >/dev/null
 }
 first="$work/a"
 second="$work/second-build-with-a-longer-path"
 build "$root" "$first"
 build "$copy" "$second"
 
+# Each program of the package with its map and its debug file, and the
+# logging library, as paths inside a build tree.
+files="bin/vqLogger.dll"
+while IFS= read -r program; do
+  files="$files bin/$program bin/$program.map symbols/$program.debug"
+done <"$first/package-programs.txt"
+
 status=0
 echo
-for exe in $programs; do
-  a="$first/bin/$exe"
-  b="$second/bin/$exe"
+for file in $files; do
+  a="$first/$file"
+  b="$second/$file"
   if cmp -s "$a" "$b"; then
-    echo "identical  $exe  $(sha256sum "$a" | cut -d' ' -f1)"
+    echo "identical  $file  $(sha256sum "$a" | cut -d' ' -f1)"
   else
-    echo "DIFFERENT  $exe: $(cmp "$a" "$b" 2>&1 | head -n 1)"
+    echo "DIFFERENT  $file: $(cmp "$a" "$b" 2>&1 | head -n 1)"
     status=1
   fi
   for path in "$root" "$copy" "$first" "$second"; do
     if grep -q -a -F "$path" "$a" "$b"; then
-      echo "PATH       $exe contains $path"
+      echo "PATH       $file contains $path"
       status=1
     fi
   done
 done
 
-# The package from each tree: one entry time for both, since the copy has no
-# git to take the last commit's time from.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
+# The ZIPs from each tree, with one entry time for both.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(echo "$source_commit" | cut -d' ' -f2)"
+  [ "$SOURCE_DATE_EPOCH" != unknown ] || SOURCE_DATE_EPOCH="$(date +%s)"
 fi
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(date +%s)}"
+export SOURCE_DATE_EPOCH
 echo
 echo "==> packaging both trees"
 sh "$root/scripts/package.sh" "$work/package-a" >"$work/package-a.log" 2>&1 ||
   { echo "package.sh failed for $root: see $work/package-a.log" >&2; exit 1; }
 sh "$copy/scripts/package.sh" "$work/package-from-the-copy-with-a-longer-path" >"$work/package-b.log" 2>&1 ||
   { echo "package.sh failed for $copy: see $work/package-b.log" >&2; exit 1; }
-zip_a="$(ls "$work"/package-a/*.zip)"
-zip_b="$(ls "$work"/package-from-the-copy-with-a-longer-path/*.zip)"
-if cmp -s "$zip_a" "$zip_b"; then
-  echo "identical  $(basename "$zip_a")  $(sha256sum "$zip_a" | cut -d' ' -f1)"
-else
-  echo "DIFFERENT  $(basename "$zip_a"): $(cmp "$zip_a" "$zip_b" 2>&1 | head -n 1)"
-  status=1
-fi
+for zip_a in "$work"/package-a/*.zip; do
+  zip_b="$work/package-from-the-copy-with-a-longer-path/$(basename "$zip_a")"
+  if cmp -s "$zip_a" "$zip_b"; then
+    echo "identical  $(basename "$zip_a")  $(sha256sum "$zip_a" | cut -d' ' -f1)"
+  else
+    echo "DIFFERENT  $(basename "$zip_a"): $(cmp "$zip_a" "$zip_b" 2>&1 | head -n 1)"
+    status=1
+  fi
+done
 
 if [ "$status" -eq 0 ]; then
-  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same package."
+  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same ZIPs."
 else
   echo "NOT reproducible ($build_type): see above." >&2
 fi

@@ -1,26 +1,45 @@
 #!/bin/sh
-# Builds what goes into the package, and nothing else (no tests, so no
-# GoogleTest, clang or clang-tidy), and zips it reproducibly:
+# Builds what goes into the package and the symbols ZIP beside it, and
+# nothing else (no tests, so no GoogleTest, clang or clang-tidy), and zips
+# both reproducibly:
 #
 #   sh scripts/package.sh [build dir]    (default: build/package)
 #
-# The ZIP, <product>-<version>-win32.zip in the build dir, holds one folder of
-# that name: bin/ (the programs, vqServerCheck.exe and vq_run.exe), docs/ (the integrator's pages
-# only), examples/, error-table/, README.md, CHANGELOG.md, the notices and
-# SHA256SUMS. Every entry has the same fixed time, owner-free attributes and
-# a fixed place in the order, so the same sources give the same ZIP; the
-# script checks that every link of the pages leads to a file in the package.
+# In the build dir:
+# - <product>-<version>-win32.zip, one folder of that name: bin/ (the
+#   programs, vqServerCheck.exe and vq_run.exe), docs/ (the integrator's pages
+#   only), examples/, error-table/, README.md, CHANGELOG.md, LICENSE, the
+#   notices and licences, BUILDINFO and SHA256SUMS;
+# - <product>-<version>-win32-symbols.zip: bin/<program>.exe.map and
+#   bin/<program>.exe.debug of every program of the package, its README.md,
+#   LICENSE, the notices and licences, the same BUILDINFO and SHA256SUMS.
+# Every entry has the same fixed time, owner-free attributes and a fixed
+# place in the order, so the same sources give the same ZIPs
+# (scripts/zip-folder.sh); each ZIP is unpacked again and checked: its sums,
+# and that its pages point at nothing outside it.
 #
-# SOURCE_DATE_EPOCH: the entries' time (default: the last commit's time; in a
-#   source tree without git, the newest source file's time).
+# SOURCE_DATE_EPOCH: the entries' time (default: the time of the commit the
+#   sources are of, from git or a `git archive`; in a source tree with
+#   neither, the newest source file's time).
 # VQ_SIGN_SCRIPT: a program run with the path of each .exe, to sign it in
-#   place before the sums are taken (docs/signing.md).
+#   place before the sums are taken (docs/signing.md). Signing leaves the
+#   code as it is, so the symbols hold for the signed programs too.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
 build_dir="${1:-$root/build/package}"
 
 sh scripts/install-deps.sh package
+
+# Before the build, which writes the time into BUILDINFO where no commit is known.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(cmake -DSOURCE_DIR="$root" -P packaging/source-commit.cmake | cut -d' ' -f2)"
+  if [ "$SOURCE_DATE_EPOCH" = unknown ]; then
+    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
+      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
+  fi
+fi
+export SOURCE_DATE_EPOCH
 
 echo "==> [package] configure and build into $build_dir"
 cmake --preset windows -B "$build_dir" -DVQ_BUILD_TESTS=OFF >/dev/null
@@ -31,12 +50,15 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
 name="$(cache_value VQ_PRODUCT_NAME)-$(cache_value CMAKE_PROJECT_VERSION)-win32"
 stage="$build_dir/package-stage"
 top="$stage/$name"
-zip="$build_dir/$name.zip"
+symbols_top="$stage/$name-symbols"
 
-echo "==> [package] stage $name"
-rm -rf "$stage" "$zip"
-for component in programs docs; do
+echo "==> [package] stage $name and $name-symbols"
+rm -rf "$stage"
+for component in programs docs common; do
   cmake --install "$build_dir" --prefix "$top" --component "$component" >/dev/null
+done
+for component in symbols common; do
+  cmake --install "$build_dir" --prefix "$symbols_top" --component "$component" >/dev/null
 done
 
 if [ -n "${VQ_SIGN_SCRIPT:-}" ]; then
@@ -46,32 +68,15 @@ if [ -n "${VQ_SIGN_SCRIPT:-}" ]; then
   done
 fi
 
-sh scripts/check-links.sh "$top"
-
-# The sums of every file but the sums themselves (which the redirection has
-# already created), by path in byte order.
-(cd "$top" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
-  sha256sum -- "$file"
-done >SHA256SUMS)
-(cd "$top" && sha256sum -c --quiet SHA256SUMS) || { echo "package: SHA256SUMS does not check" >&2; exit 1; }
-
-# What could differ between two builds of the same sources: times, the
-# permission bits that the umask gave, owners (zip -X leaves them out) and the
-# order in which the file system lists the entries.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
-  else
-    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
-      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
-  fi
-fi
-find "$stage" -type d -exec chmod 755 {} +
-find "$stage" -type f -exec chmod 644 {} +
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -@ "$zip")
+for folder in "$top" "$symbols_top"; do
+  echo "==> [package] zip and check $(basename "$folder").zip"
+  sh scripts/zip-folder.sh "$folder" "$build_dir/$(basename "$folder").zip" "$root"
+done
 
 echo
-echo "Package: $zip"
-echo "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
-unzip -l "$zip"
+for zip in "$build_dir/$name.zip" "$build_dir/$name-symbols.zip"; do
+  echo "ZIP:     $zip"
+  echo "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
+done
+unzip -l "$build_dir/$name.zip"
+unzip -l "$build_dir/$name-symbols.zip"

@@ -1,5 +1,6 @@
 #include "reference/run/exit_code_meaning.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "errors/pipe_error.h"
@@ -31,11 +32,13 @@ constexpr KnownStatus kKnownStatuses[] = {
 };
 
 // Status codes of the warning (0x8...) and error (0xC...) kinds, and the
-// Visual C++ exception: what a process ends with when an exception ends it.
-// They lie far below the table's lowest code, -10000.
+// error codes that programs define for exceptions of their own (0xE..., the
+// customer bit set: 0xE06D7363 is Visual C++'s): what a process ends with
+// when an exception ends it. They lie far below the table's lowest code,
+// -10000.
 bool IsExceptionCode(uint32_t code) {
   const uint32_t kind = code & 0xF0000000u;
-  return kind == 0x80000000u || kind == 0xC0000000u || code == 0xE06D7363u;
+  return kind == 0x80000000u || kind == 0xC0000000u || kind == 0xE0000000u;
 }
 
 std::string Hex(uint32_t code) {
@@ -46,9 +49,14 @@ std::string Hex(uint32_t code) {
 
 std::string ExceptionMeaning(uint32_t code) {
   std::string text = "an exception code (" + Hex(code);
+  bool named = false;
   for (const KnownStatus& known : kKnownStatuses) {
-    if (known.code == code) text += std::string(", ") + known.name;
+    if (known.code == code) {
+      text += std::string(", ") + known.name;
+      named = true;
+    }
   }
+  if (!named && (code & 0xF0000000u) == 0xE0000000u) text += ", one that a program or library defines itself";
   return text + "): the process crashed or was ended by the system; not an error of the table";
 }
 
@@ -77,8 +85,18 @@ bool IsClientFailure(int32_t code) {
   return false;
 }
 
+// The client reads the server's reply as a number clamped to the signed
+// 32-bit range, so the two ends of the range are also what larger replies
+// become.
+constexpr int32_t kLowestCode = INT32_MIN;
+constexpr int32_t kHighestCode = INT32_MAX;
+
 std::string ClientMeaning(uint32_t exit_code) {
   const auto code = static_cast<int32_t>(exit_code);
+  if (code == kHighestCode) {
+    return "A reply of the server, no error: 2147483647 or more (the client clamps a larger reply to"
+           " 2147483647).";
+  }
   if (code > 0) return "A reply of the server, no error (0 and above), such as a process id.";
   if (code == 0) return Rendering(code) + " A reply of the server.";
   if (IsClientFailure(code)) {
@@ -86,7 +104,18 @@ std::string ClientMeaning(uint32_t exit_code) {
            " (the client's log line says which).";
   }
   if (HasRow(code)) return Rendering(code) + " An error that the server replied.";
-  if (IsExceptionCode(exit_code)) return ExceptionMeaning(exit_code);
+  if (code == kLowestCode) {
+    return Rendering(code) +
+           " A reply of the server of -2147483648 or below, which the client clamps to this, the lowest"
+           " 32-bit number (its log line then reads \"server reply -2147483648\"). Not a crash: as a"
+           " status, 0x80000000 is no exception code of Windows.";
+  }
+  if (IsExceptionCode(exit_code)) {
+    // A server may reply any negative number, these too; only a reply is logged.
+    return ExceptionMeaning(exit_code) + ". Or, less likely, a reply of the server of " +
+           std::to_string(code) + ": the client's log line then reads \"server reply " +
+           std::to_string(code) + "\"; a crash logs nothing";
+  }
   return Rendering(code) + " A negative reply of the server without a row in the table.";
 }
 

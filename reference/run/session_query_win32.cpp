@@ -8,22 +8,14 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "protocol/session.h"
+#include "reference/run/printable_text.h"
+#include "reference/run/run_arguments.h"
+#include "reference/run/server_process_text.h"
 
 namespace {
 
-constexpr int kServed = 0;
-constexpr int kNotServed = 1;
-constexpr int kNotOpened = 2;
-constexpr int kBadSession = 125;
 // How long to wait for a free instance of a busy pipe before saying so.
 constexpr DWORD kBusyWaitMs = 2000;
-
-// Non-ASCII units are printed as '?': the output is for a console of any code page.
-std::string Printable(const std::u16string& text) {
-  std::string out;
-  for (const char16_t unit : text) out.push_back(unit >= 0x20 && unit < 0x7F ? static_cast<char>(unit) : '?');
-  return out;
-}
 
 void PrintRunGuard(const std::u16string& session, std::FILE* out) {
   UniqueHandle guard(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, AsWide(session.c_str())));
@@ -73,13 +65,35 @@ UniqueHandle OpenPipe(const wchar_t* pipe_name, DWORD* error) {
   return UniqueHandle();
 }
 
+// What can be seen of the process of that id: whether it runs and its image.
+ServerProcessText InspectServerProcess(DWORD process_id) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, process_id));
+  if (!process) {
+    const DWORD error = GetLastError();
+    // No process has that id (any more).
+    if (error == ERROR_INVALID_PARAMETER)
+      return DescribeServerProcess(process_id, ServerProcessState::kEnded, {}, 0);
+    return DescribeServerProcess(process_id, ServerProcessState::kNotOpened, {}, error);
+  }
+  // An ended process stays openable while anything holds a handle to it.
+  if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+    return DescribeServerProcess(process_id, ServerProcessState::kEnded, {}, 0);
+  }
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  if (!QueryFullProcessImageNameW(process.Get(), 0, image.data(), &length)) {
+    return DescribeServerProcess(process_id, ServerProcessState::kNotOpened, {}, GetLastError());
+  }
+  return DescribeServerProcess(process_id, ServerProcessState::kRunning, ToUtf16(image.data(), length), 0);
+}
+
 int PrintServer(const wchar_t* pipe_name, std::FILE* out) {
   DWORD error = 0;
   const UniqueHandle pipe = OpenPipe(pipe_name, &error);
   if (!pipe) {
     if (error == ERROR_FILE_NOT_FOUND) {
       std::fprintf(out, "server: none (no server serves the pipe; the next client starts one)\n");
-      return kNotServed;
+      return kRunNoServer;
     }
     if (error == ERROR_PIPE_BUSY) {
       std::fprintf(out,
@@ -93,36 +107,38 @@ int PrintServer(const wchar_t* pipe_name, std::FILE* out) {
     } else {
       std::fprintf(out, "server: cannot be opened (system error %lu)\n", error);
     }
-    return kNotOpened;
+    return kRunServerNotOpened;
   }
   ULONG process_id = 0;
   if (!GetNamedPipeServerProcessId(pipe.Get(), &process_id)) {
     std::fprintf(out, "server: serves the pipe; its process id cannot be read (system error %lu)\n",
                  GetLastError());
-    return kNotOpened;
+    return kRunServerNotOpened;
   }
   DWORD flags = 0;
   DWORD instances = 0;
   const bool info = GetNamedPipeInfo(pipe.Get(), &flags, nullptr, nullptr, &instances) != FALSE;
   std::fprintf(out, "server: process id %lu\n", process_id);
+  const ServerProcessText process = InspectServerProcess(process_id);
+  std::fprintf(out, "%s\n", process.line.c_str());
   if (info) {
     std::fprintf(out, "pipe type: %s\n",
                  (flags & PIPE_TYPE_MESSAGE) != 0
                      ? "message (as the client needs)"
                      : "byte (the client's calls fail: the server must use messages)");
   }
-  return kServed;
+  return process.exit_code;
 }
 
 }  // namespace
 
-int QuerySession(const wchar_t* session_value, std::FILE* out) {
-  const std::u16string session = UpperCaseAscii(AsUtf16(session_value));
+int QuerySession(const std::u16string& session_value, std::FILE* out) {
+  const std::u16string session = UpperCaseAscii(session_value);
   std::fprintf(out, "session: %s\n", Printable(session).c_str());
   const TextBlock pipe_name = BuildPipeNameForSession(session);
   if (!pipe_name) {
     std::fprintf(out, "pipe: none (the client refuses this session value with -7)\n");
-    return kBadSession;
+    return kRunBadUsage;
   }
   std::fprintf(out, "pipe: %s\n", Printable(pipe_name.get()).c_str());
   const int result = PrintServer(AsWide(pipe_name.get()), out);

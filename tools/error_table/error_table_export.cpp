@@ -1,5 +1,6 @@
 #include "tools/error_table/error_table_export.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -43,6 +44,22 @@ std::string Hex(int32_t code) {
 }
 
 std::string Unsigned(int32_t code) { return Decimal(static_cast<uint32_t>(code)); }
+
+bool IsClientFailure(int32_t code) {
+  return std::find(std::begin(kClientFailureCodes), std::end(kClientFailureCodes), code) !=
+         std::end(kClientFailureCodes);
+}
+
+// Blanks that Markdown would fold into one keep their number as no-break spaces.
+std::string MarkdownText(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool in_run =
+        text[i] == ' ' && ((i > 0 && text[i - 1] == ' ') || (i + 1 < text.size() && text[i + 1] == ' '));
+    out += in_run ? "&nbsp;" : std::string(1, text[i]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -100,5 +117,27 @@ std::string RenderErrorTableJson(const std::string& version) {
            (i + 1 < rows.size() ? ",\n" : "\n");
   }
   out += "  ]\n}\n";
+  return out;
+}
+
+std::string RenderExitCodesTable() {
+  std::vector<ExportRow> rows;
+  std::string unknown;
+  if (!ReadRows(rows, unknown)) return {};
+  for (const int32_t code : kClientFailureCodes) {
+    const bool has_row =
+        std::any_of(rows.begin(), rows.end(), [code](const ExportRow& row) { return row.code == code; });
+    if (!has_row) rows.push_back({code, {}});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const ExportRow& a, const ExportRow& b) { return a.code > b.code; });
+  std::string out = "| Code | Unsigned exit code | Hex | Text | Source |\n|---|---|---|---|---|\n";
+  for (const ExportRow& row : rows) {
+    const std::string text =
+        row.text.empty() ? "*(none; renders as \"" + unknown + "\")*" : MarkdownText(row.text);
+    out += "| " + Decimal(row.code) + " | " + Unsigned(row.code) + " | " + Hex(row.code) + " | " + text +
+           " | " + (IsClientFailure(row.code) ? "client" : "server") + " |\n";
+  }
+  out += "| any other | | | " + unknown + " | either |\n";
   return out;
 }

@@ -11,3 +11,9 @@
 // written; no such message exists today).
 std::string RenderErrorTableHeader(const std::string& version);
 std::string RenderErrorTableJson(const std::string& version);
+
+// The table of exit-codes.md, as Markdown: a row for each row of the table
+// and for each of the client's own failure codes without one, from 0 down,
+// and a last row for the codes without a row. The page holds a copy between
+// its markers, which a test compares with this. Empty as above.
+std::string RenderExitCodesTable();

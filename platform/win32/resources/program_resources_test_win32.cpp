@@ -1,4 +1,4 @@
-// The built programs as Windows sees them: their version information read
+// The package's programs as Windows sees them: their version information read
 // through the version API (as Explorer's Details page reads it) and their
 // manifest as the loader takes it. A typo in a template or a manifest that the
 // loader refuses (a program that Windows would not start) fails here.
@@ -22,9 +22,9 @@ struct ProgramCase {
 // Failures name the program, not the case's bytes.
 void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.test_name; }
 
+// Every program of the package: {test name, file name, internal name, description}.
 const ProgramCase kPrograms[] = {
-    {"Client", L"vqPipeClient.exe", L"vqPipeClient", L"" VQ_EXPECTED_CLIENT_DESCRIPTION},
-    {"Terminator", L"vqKillPID.exe", L"vqKillPID", L"" VQ_EXPECTED_TERMINATOR_DESCRIPTION},
+#include "package_programs.inc"
 };
 
 // The programs are built into the same folder as this test.

@@ -48,6 +48,10 @@ TEST(CheckerArguments, DefaultsAndEveryOption) {
   EXPECT_EQ(u"C:\\Product\\bin\\", parsed.folder);
   ASSERT_TRUE(ParseCheckerArguments({u"--help"}, parsed, error));
   EXPECT_TRUE(parsed.help);
+  EXPECT_FALSE(parsed.version);
+  ASSERT_TRUE(ParseCheckerArguments({u"--version"}, parsed, error));
+  EXPECT_TRUE(parsed.version);
+  EXPECT_FALSE(parsed.help);
 }
 
 struct BadCase {

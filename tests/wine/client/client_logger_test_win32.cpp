@@ -68,6 +68,19 @@ TEST(ClientLogger, OnlyInTheCurrentDirectoryIsNeverLoaded) {
   EXPECT_FALSE(FileExists(current.File(kLoggerTextsFile)));
 }
 
+// The library's export runs in the client's process: an exception that it
+// leaves unhandled ends the client with that exception's code, not with the
+// run's own result (-10 here). The client does not try to survive it.
+TEST(ClientLogger, AnExceptionOfTheExportEndsTheClientWithItsCode) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_logger_raises.dll", kLogger));
+  EXPECT_EQ(0xE0000001u,
+            RunClient(folder, L"/SESSION_ID:" + UniqueSession(L"raise") + L" /COMMAND:NO_OP", folder.Path()));
+  // The library had the text before it raised the exception.
+  EXPECT_FALSE(ReadBytes(folder.File(kLoggerTextsFile)).empty());
+}
+
 TEST(ClientLogger, SuccessfulRunLogsNothing) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));

@@ -1,8 +1,8 @@
 // The deployment cases of the integrator's pages that Wine can show: a server
 // that accepts a request and never replies (bounding the client with
 // vqKillPID, finding the server with vq_run and ending it), a server that
-// dies with the caller's job object, and the options that reach the server only
-// at its start.
+// dies with the caller's job object, the options that reach the server only
+// at its start, and an upgrade while a server runs.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +12,7 @@
 #include "fake_records.h"
 #include "run_client_win32.h"
 #include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/folders_win32.h"
 #include "tests/wine/support/pipe_call_win32.h"
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
@@ -194,6 +195,48 @@ TEST(ServerOnlyOptions, ReachTheServerOnlyFromTheClientThatStartsIt) {
   EXPECT_EQ(0u, request.find(L"\"/COMMAND:SECOND\""));
   EXPECT_EQ(std::wstring::npos, request.find(L"B.LOG"));
   EXPECT_EQ(std::wstring::npos, request.find(L"C2"));
+}
+
+// Replacing the programs while a server started from the folder runs: the
+// running server's program can be renamed aside, not overwritten or
+// deleted, and the server goes on serving its session; a new session gets the new
+// server; the old file can go once the old server has ended.
+TEST(Upgrade, TheRunningServerServesItsSessionUntilItEnds) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  ASSERT_TRUE(folder.CopyFromBuild(kServer, kServer));
+  const std::wstring session = UniqueSession(L"OLD");
+  const DWORD old_pid = RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path());
+  ASSERT_GT(old_pid, 0u);
+  ASSERT_LT(old_pid, kNotStarted);
+  UniqueHandle old_server(OpenProcess(SYNCHRONIZE, FALSE, old_pid));
+  ASSERT_TRUE(old_server);
+
+  // The running server's program is in use: neither overwritten nor deleted
+  // (32: in use by another process; 5: access denied), only renamed.
+  const std::wstring program = folder.File(kServer);
+  EXPECT_FALSE(
+      CopyFileW((BuildDirectory() + L"vq_fake_server_recording.exe").c_str(), program.c_str(), FALSE));
+  EXPECT_TRUE(GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED)
+      << GetLastError();
+  EXPECT_FALSE(DeleteFileW(program.c_str()));
+  EXPECT_TRUE(GetLastError() == ERROR_SHARING_VIOLATION || GetLastError() == ERROR_ACCESS_DENIED)
+      << GetLastError();
+  // The new version: the recording test server, which replies 42 to everything.
+  ASSERT_TRUE(MoveFileW(program.c_str(), folder.File(L"vqPipeServer.old").c_str()));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", kServer));
+  EXPECT_EQ(old_pid, RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path()))
+      << "the session is still served by the old server";
+  EXPECT_EQ(static_cast<DWORD>(kFakeServerReply),
+            RunClient(folder, Arguments(UniqueSession(L"NEW"), L"GET_PROCESS_ID"), folder.Path()))
+      << "a new session gets the new server";
+
+  // Ending the old server hands its session to the new version.
+  EXPECT_EQ(0u, RunClient(folder, Arguments(session, L"EXIT"), folder.Path()));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(old_server.Get(), kBoundMs));
+  EXPECT_TRUE(DeleteFileW(folder.File(L"vqPipeServer.old").c_str())) << GetLastError();
+  EXPECT_EQ(static_cast<DWORD>(kFakeServerReply),
+            RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path()));
 }
 
 }  // namespace

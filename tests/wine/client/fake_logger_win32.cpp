@@ -1,8 +1,9 @@
 // A test stand-in for vqLogger.dll, built several times: FAKE_LOGGER_RESULT
 // is what its export answers, FAKE_LOGGER_CDECL 1 makes the export __cdecl
-// instead of WINAPI (the mistake of a library that leaves WINAPI out). Every
-// load and every text is recorded beside the DLL (fake_records.h), whatever
-// the answer.
+// instead of WINAPI (the mistake of a library that leaves WINAPI out), and a
+// FAKE_LOGGER_RAISES other than 0 is an exception code that the export raises
+// and leaves unhandled (a library that crashes). Every load and every text is
+// recorded beside the DLL (fake_records.h), whatever the answer.
 #include <windows.h>
 
 #include <cwchar>
@@ -17,6 +18,9 @@
 
 #ifndef FAKE_LOGGER_CDECL
 #define FAKE_LOGGER_CDECL 0
+#endif
+#ifndef FAKE_LOGGER_RAISES
+#define FAKE_LOGGER_RAISES 0
 #endif
 #if FAKE_LOGGER_CDECL
 #define FAKE_LOGGER_CONVENTION __cdecl
@@ -43,5 +47,6 @@ extern "C" __declspec(dllexport) short FAKE_LOGGER_CONVENTION Logger_LogMessage_
     AppendToFile(ModuleDirectory(this_module) + kLoggerTextsFile, text,
                  static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
   }
+  if (FAKE_LOGGER_RAISES != 0) RaiseException(FAKE_LOGGER_RAISES, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   return FAKE_LOGGER_RESULT;
 }

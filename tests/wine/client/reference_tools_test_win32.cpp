@@ -9,6 +9,7 @@
 #include "tests/wine/support/files_win32.h"
 #include "tests/wine/support/folders_win32.h"
 #include "tests/wine/support/pipe_call_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
 
@@ -138,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"ServerError", L"--code -26",
                  "Function in module not found (-26). An error that the server"},
         CodeCase{"Uncaught", L"--code -10000", "U N C A U G H T   E X C E P T I O N (-10000). An error"},
+        CodeCase{
+            "LowestNumberIsAClampedReply", L"--code -2147483648",
+            "Unknown error (-2147483648). A reply of the server of -2147483648 or below, which the client"
+            " clamps"},
         CodeCase{"NoRow", L"--code -36", "Unknown error (-36). A negative reply of the server without a row"},
         CodeCase{
             "AccessViolation", L"--code 0xC0000005",
@@ -155,18 +160,93 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DiagnosticTool, RefusesWhatIsNoExitCode) {
   for (const wchar_t* arguments :
-       {L"--code 12x", L"--code 4294967296", L"--code -2147483649", L"--code 0x"}) {
+       {L"--code 12x", L"--code 4294967296", L"--code -2147483649", L"--code 0x", L"--code"}) {
     DWORD exit_code = 0;
     const std::string output = RunTool(arguments, &exit_code);
     EXPECT_EQ(125u, exit_code) << testing::PrintToString(std::wstring(arguments)) << output;
+    EXPECT_NE(std::string::npos, output.find("usage: vq_run")) << output;
   }
 }
 
-TEST(DiagnosticTool, PrintsTheProjectVersion) {
-  DWORD exit_code = 0;
-  const std::string output = RunTool(L"--version", &exit_code);
-  EXPECT_EQ(0u, exit_code);
-  EXPECT_EQ(0u, output.find(VQ_EXPECTED_VERSION_LINE)) << output;
+// The console tools of the package: each prints its usage for --help, its
+// version for --version, and for bad usage a usage line and one exit code of
+// its own, without doing anything else.
+struct ToolCase {
+  const char* name;
+  const wchar_t* program;
+  const wchar_t* arguments;
+  DWORD exit_code;
+  const char* output_begins;  // the first line of the output begins so
+};
+
+void PrintTo(const ToolCase& row, std::ostream* out) { *out << row.name; }
+
+class ConsoleTools : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(ConsoleTools, AnswerHelpVersionAndBadUsage) {
+  const ToolCase& tool = GetParam();
+  std::string output;
+  EXPECT_EQ(tool.exit_code, RunCapturingOutput(BuildDirectory() + tool.program, tool.arguments,
+                                               BuildDirectory(), 15000, output))
+      << output;
+  EXPECT_EQ(0u, output.find(tool.output_begins)) << output;
+  // Nothing was run: no program, no server, no check.
+  EXPECT_EQ(std::string::npos, output.find("\nexit code: ")) << output;
+  EXPECT_EQ(std::string::npos, output.find("checking")) << output;
+}
+
+constexpr char kRunVersion[] = "vq_run (" VQ_EXPECTED_PRODUCT ") " VQ_EXPECTED_VERSION "\r\n";
+constexpr char kCheckerVersion[] = "vqServerCheck (" VQ_EXPECTED_PRODUCT ") " VQ_EXPECTED_VERSION "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleTools,
+    testing::Values(
+        ToolCase{"RunHelp", kRun, L"--help", 0, "usage: vq_run "},
+        ToolCase{"RunHelpBeforeAProgram", kRun, L"--explain -h vqPipeClient.exe", 0, "usage: vq_run "},
+        ToolCase{"RunVersion", kRun, L"--version", 0, kRunVersion},
+        ToolCase{"RunUnknownOption", kRun, L"--wait vqPipeClient.exe", 125, "vq_run: unknown option"},
+        ToolCase{"RunSessionWithoutValue", kRun, L"--session", 125, "vq_run: --session needs"},
+        ToolCase{"CheckerHelp", L"vqServerCheck.exe", L"--help", 0, "usage: vqServerCheck.exe "},
+        ToolCase{"CheckerVersion", L"vqServerCheck.exe", L"--version", 0, kCheckerVersion},
+        ToolCase{"CheckerUnknownOption", L"vqServerCheck.exe", L"--fast", 2,
+                 "vqServerCheck: unknown option --fast\r\nusage: vqServerCheck.exe "}),
+    [](const testing::TestParamInfo<ToolCase>& row) { return std::string(row.param.name); });
+
+// A session's pipe held by vq_pipe_holder in the given mode; false when it
+// could not be started or the pipe did not appear within 5 s.
+bool HoldPipe(const TempFolder& folder, const std::wstring& session, const std::wstring& mode,
+              StartedProcess& holder) {
+  if (!folder.CopyFromBuild(L"vq_pipe_holder.exe", L"vq_pipe_holder.exe")) return false;
+  holder = StartProgram(folder.File(L"vq_pipe_holder.exe"), session + L" " + mode, folder.Path());
+  const std::wstring pipe_name = L"\\\\.\\pipe\\" + session;
+  for (int attempt = 0; attempt < 250; ++attempt) {
+    if (WaitNamedPipeW(pipe_name.c_str(), 1)) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// A reply below the signed 32-bit range reaches the caller as its lowest
+// number, which is no crash.
+TEST(DiagnosticTool, ExplainsAClampedReplyAsAReply) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(kClient, kClient));
+  const std::wstring session = UniqueSession(L"CLAMP");
+  StartedProcess holder;
+  ASSERT_TRUE(HoldPipe(folder, session, L"serve -99999999999", holder));
+  std::string output;
+  EXPECT_EQ(0u, RunCapturingOutput(BuildDirectory() + kRun,
+                                   L"--explain \"" + folder.File(kClient) + L"\" /SESSION_ID:" + session +
+                                       L" /COMMAND:NO_OP",
+                                   BuildDirectory(), 15000, output))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("exit code: 2147483648 (-2147483648)")) << output;
+  EXPECT_NE(
+      std::string::npos,
+      output.find("meaning: Unknown error (-2147483648). A reply of the server of -2147483648 or below"))
+      << output;
+  EXPECT_EQ(std::string::npos, output.find("crashed")) << output;
+  EXPECT_EQ(0u, WaitForExit(holder, 15000));
 }
 
 TEST(DiagnosticTool, FindsTheServerOfASessionAndItsProcessId) {
@@ -185,6 +265,14 @@ TEST(DiagnosticTool, FindsTheServerOfASessionAndItsProcessId) {
   const std::string output = RunTool(L"--session " + lower, &exit_code);
   EXPECT_EQ(0u, exit_code) << output;
   EXPECT_NE(std::string::npos, output.find("server: process id " + std::to_string(pid) + "\r\n")) << output;
+  const std::string running = "server process: running ";
+  const std::size_t process = output.find(running);
+  ASSERT_NE(std::string::npos, process) << output;
+  const std::size_t image = process + running.size();
+  const std::string image_path = output.substr(image, output.find('\r', image) - image);
+  EXPECT_EQ(NormalisedPath(folder.File(kServer)),
+            NormalisedPath(std::wstring(image_path.begin(), image_path.end())))
+      << output;
   EXPECT_NE(std::string::npos, output.find("pipe type: message")) << output;
   EXPECT_NE(std::string::npos, output.find("run guard: none")) << output;
   // The server still answers after the tool hung up on it.
@@ -201,6 +289,40 @@ TEST(DiagnosticTool, SaysWhenNoServerServesASessionAndWhenItsRunGuardIsHeld) {
   EXPECT_NE(std::string::npos, output.find("server: none")) << output;
   EXPECT_NE(std::string::npos, output.find("run guard: held")) << output;
   ReleaseMutex(guard.Get());
+}
+
+// The process id that the pipe gives is that of the process that created
+// it, which may have handed the pipe on and ended: the tool says so rather
+// than offer that id for ending.
+TEST(DiagnosticTool, SaysWhenThePipesCreatorNoLongerRuns) {
+  TempFolder folder;
+  const std::wstring session = UniqueSession(L"HANDED");
+  StartedProcess creator;
+  ASSERT_TRUE(HoldPipe(folder, session, L"hand-over", creator));
+  ASSERT_EQ(0u, WaitForExit(creator, 15000));
+  DWORD exit_code = 0;
+  const std::string output = RunTool(L"--session " + session, &exit_code);
+  EXPECT_EQ(3u, exit_code) << output;
+  const std::string pid = std::to_string(creator.info.process_id);
+  EXPECT_NE(std::string::npos, output.find("server: process id " + pid + "\r\n")) << output;
+  EXPECT_NE(std::string::npos,
+            output.find("server process: ended: process " + pid + ", which created the pipe"))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("do not end a process by this id")) << output;
+}
+
+TEST(DiagnosticTool, SaysWhenAnotherProgramThanVqPipeServerServesThePipe) {
+  TempFolder folder;
+  const std::wstring session = UniqueSession(L"OTHER");
+  StartedProcess holder;
+  ASSERT_TRUE(HoldPipe(folder, session, L"serve 0", holder));
+  DWORD exit_code = 0;
+  const std::string output = RunTool(L"--session " + session, &exit_code);
+  EXPECT_EQ(3u, exit_code) << output;
+  EXPECT_NE(std::string::npos, output.find("server: process id " + std::to_string(holder.info.process_id)))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("vq_pipe_holder.exe, which is not a vqPipeServer.exe")) << output;
+  EXPECT_EQ(0u, WaitForExit(holder, 15000));
 }
 
 TEST(DiagnosticTool, RefusesASessionValueThatTheClientRefuses) {

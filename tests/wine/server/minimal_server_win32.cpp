@@ -1,4 +1,4 @@
-// The smallest vqPipeServer.exe on the server kit, as docs/server-contract.md
+// The smallest vqPipeServer.exe on the server kit, as docs/server-kit.md
 // shows it; the checker's tests run vqServerCheck against it.
 #include <windows.h>
 

@@ -1,0 +1,41 @@
+# Text that several pages must say in the same words, or that a page copies
+# from a file the build writes: the lines between "<!-- NAME -->" and
+# "<!-- /NAME -->" (each on a line of its own) must be the same in every page
+# and, where EXPECTED is given, the same as that file.
+#   cmake -DNAME=text "-DPAGES=a.md;b.md" [-DEXPECTED=file] -P check_marked_text.cmake
+foreach(required NAME PAGES)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "check_marked_text.cmake: -D${required}=... is required")
+  endif()
+endforeach()
+
+function(marked_text page out)
+  file(READ ${page} text)
+  set(begin "<!-- ${NAME} -->\n")
+  set(end "<!-- /${NAME} -->\n")
+  string(FIND "${text}" "${begin}" first)
+  string(FIND "${text}" "${end}" last)
+  if(first EQUAL -1 OR last EQUAL -1 OR last LESS first)
+    message(FATAL_ERROR "${page} has no text between \"<!-- ${NAME} -->\" and \"<!-- /${NAME} -->\"")
+  endif()
+  string(LENGTH "${begin}" length)
+  math(EXPR first "${first} + ${length}")
+  math(EXPR length "${last} - ${first}")
+  string(SUBSTRING "${text}" ${first} ${length} block)
+  set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+
+list(GET PAGES 0 first_page)
+marked_text(${first_page} reference)
+set(reference_name ${first_page})
+if(DEFINED EXPECTED)
+  file(READ ${EXPECTED} reference)
+  set(reference_name ${EXPECTED})
+endif()
+foreach(page IN LISTS PAGES)
+  marked_text(${page} block)
+  if(NOT block STREQUAL reference)
+    message(FATAL_ERROR "The ${NAME} in ${page} differs from that of ${reference_name}; it must be:\n${reference}")
+  endif()
+endforeach()
+message(STATUS "The ${NAME} is the same in ${PAGES}")
