@@ -4,9 +4,9 @@
 # beside the client, twice, once from this checkout and once from a copy of it
 # at another path, each into its own build directory (of different lengths),
 # and compares the files byte for byte. It also looks for the paths of
-# this machine inside them. Then it makes the package from each tree with
-# scripts/package.sh (each into a build directory of its own) and compares the
-# two ZIPs. Prints the result; exits 1 when anything differs.
+# this machine inside them. Then it makes the package and the server SDK from
+# each tree with scripts/package.sh (each into a build directory of its own)
+# and compares the ZIPs. Prints the result; exits 1 when anything differs.
 #
 #   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
 #
@@ -73,17 +73,19 @@ sh "$root/scripts/package.sh" "$work/package-a" >"$work/package-a.log" 2>&1 ||
   { echo "package.sh failed for $root: see $work/package-a.log" >&2; exit 1; }
 sh "$copy/scripts/package.sh" "$work/package-from-the-copy-with-a-longer-path" >"$work/package-b.log" 2>&1 ||
   { echo "package.sh failed for $copy: see $work/package-b.log" >&2; exit 1; }
-zip_a="$(ls "$work"/package-a/*.zip)"
-zip_b="$(ls "$work"/package-from-the-copy-with-a-longer-path/*.zip)"
-if cmp -s "$zip_a" "$zip_b"; then
-  echo "identical  $(basename "$zip_a")  $(sha256sum "$zip_a" | cut -d' ' -f1)"
-else
-  echo "DIFFERENT  $(basename "$zip_a"): $(cmp "$zip_a" "$zip_b" 2>&1 | head -n 1)"
-  status=1
-fi
+# Each ZIP: the package and the server SDK.
+for zip_a in "$work"/package-a/*.zip; do
+  zip_b="$work/package-from-the-copy-with-a-longer-path/$(basename "$zip_a")"
+  if cmp -s "$zip_a" "$zip_b"; then
+    echo "identical  $(basename "$zip_a")  $(sha256sum "$zip_a" | cut -d' ' -f1)"
+  else
+    echo "DIFFERENT  $(basename "$zip_a"): $(cmp "$zip_a" "$zip_b" 2>&1 | head -n 1)"
+    status=1
+  fi
+done
 
 if [ "$status" -eq 0 ]; then
-  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same package."
+  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same ZIPs."
 else
   echo "NOT reproducible ($build_type): see above." >&2
 fi

@@ -15,6 +15,9 @@
 #   source tree without git, the newest source file's time).
 # VQ_SIGN_SCRIPT: a program run with the path of each .exe, to sign it in
 #   place before the sums are taken (docs/signing.md).
+#
+# Then it makes the server SDK's ZIP beside it, vqServerKit-<version>-mingw-i686.zip
+# (scripts/package-sdk.sh), the same way and with the same entry time.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -75,3 +78,10 @@ echo
 echo "Package: $zip"
 echo "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
 unzip -l "$zip"
+
+# --- The server SDK ----------------------------------------------------------
+# The kit's headers and libraries with a CMake package, vqServerCheck.exe, the
+# contract and an example server (server_kit/sdk/), in a ZIP of its own.
+echo
+cmake --build "$build_dir" -j8 --target vq_sdk
+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" sh scripts/package-sdk.sh "$build_dir"
