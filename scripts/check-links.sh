@@ -13,7 +13,8 @@
 #   (build/windows/bin/, scripts/*.sh, tests/..., docs/x.md) and a bare file
 #   name of a page or of the build (x.md, x.sh, x.cmake, CMakeLists.txt,
 #   CMakePresets.json) must name a file or folder inside DIR, from the page's
-#   folder or from DIR itself; * matches as in the shell, and a trailing ...
+#   folder or from DIR itself (a header, *.h, also from DIR's include/, as
+#   the compiler finds it); * matches as in the shell, and a trailing ...
 #   stands for "something inside". A word with a slash counts as a path
 #   when it ends in / or ..., has a file extension, starts with ./ or ../,
 #   holds a *, or starts with the name of an entry at the top of DIR or, when
@@ -104,7 +105,10 @@ while IFS= read -r page; do
       path:*)
         path="${target%...}"
         inside "$page_dir" "$path" && continue
-        inside "$dir" "$path" && continue ;;
+        inside "$dir" "$path" && continue
+        case "$path" in
+          *.h) inside "$dir/include" "$path" && continue ;;
+        esac ;;
     esac
     echo "  ${page#"$dir"/}:$line: $kind $target" >>"$work/broken"
   done <"$work/pointers"

@@ -5,9 +5,9 @@
 # once from this checkout and once from a copy of it at another path, each
 # into its own build directory (of different lengths), and compares the files
 # byte for byte. It also looks for the paths of this machine inside them.
-# Then it makes the package and the symbols ZIP from each tree with
-# scripts/package.sh (each into a build directory of its own) and compares
-# the ZIPs. Prints the result; exits 1 when anything differs.
+# Then it makes the package, the symbols ZIP and the server SDK from each tree
+# with scripts/package.sh (each into a build directory of its own) and
+# compares the ZIPs. Prints the result; exits 1 when anything differs.
 #
 #   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
 #
@@ -87,6 +87,7 @@ sh "$root/scripts/package.sh" "$work/package-a" >"$work/package-a.log" 2>&1 ||
   { echo "package.sh failed for $root: see $work/package-a.log" >&2; exit 1; }
 sh "$copy/scripts/package.sh" "$work/package-from-the-copy-with-a-longer-path" >"$work/package-b.log" 2>&1 ||
   { echo "package.sh failed for $copy: see $work/package-b.log" >&2; exit 1; }
+# Each ZIP: the package, the symbols and the server SDK.
 for zip_a in "$work"/package-a/*.zip; do
   zip_b="$work/package-from-the-copy-with-a-longer-path/$(basename "$zip_a")"
   if cmp -s "$zip_a" "$zip_b"; then

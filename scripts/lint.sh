@@ -14,15 +14,17 @@
 #    3 and 4 cover them. Neither are the fuzz targets or the benchmarks (their
 #    options are off in a plain native build).
 # 3. Only the Windows halves (platform/win32/, client/win32/, terminator/win32/,
-#    server_kit/win32/, checker/win32/), reference/, tests/wine/, bench/ and
-#    examples/ include windows.h, in files named *_win32.cpp / *_win32.h or
-#    under a win32/ folder or examples/ (callers for Windows, named as an
-#    integrator would name them).
+#    server_kit/win32/, checker/win32/), the server SDK's example
+#    (server_kit/sdk/), reference/, tests/wine/, bench/ and examples/ include
+#    windows.h, in files named *_win32.cpp / *_win32.h or under a win32/
+#    folder or examples/ (callers for Windows, named as an integrator would
+#    name them).
 # 4. Includes follow the floors (docs/architecture.md): support/, then options/
 #    and errors/, then protocol/; the deliverables (client/, terminator/,
 #    server_kit/, checker/) stand on those and on platform/win32/ for their
-#    Windows halves, and never include each other; no shipped source includes
-#    bench/ or tests/.
+#    Windows halves, and never include each other; the server SDK's example
+#    (server_kit/sdk/) includes only protocol/ and the kit, as the SDK holds
+#    them; no shipped source includes bench/ or tests/.
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
@@ -168,8 +170,8 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 client/win32 terminator/win32 server_kit/win32 checker/win32 reference tests/wine bench
-  examples"
+windows_dirs="platform/win32 client/win32 terminator/win32 server_kit/win32 server_kit/sdk checker/win32 reference
+  tests/wine bench examples"
 windows_dirs_text=$(echo $windows_dirs | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"
@@ -221,13 +223,14 @@ terminator: $floors terminator
 terminator/win32: $floors platform/win32 terminator terminator/win32
 server_kit: $floors server_kit
 server_kit/win32: $floors platform/win32 server_kit server_kit/win32
+server_kit/sdk: protocol server_kit server_kit/win32
 checker: $floors checker
 checker/win32: $floors platform/win32 checker checker/win32
 reference: $floors platform/win32 server_kit server_kit/win32 reference
 tools: support options errors tools
 FLOORS
 rooms="support options errors protocol platform/win32 client/win32 client terminator/win32 terminator
-  server_kit/win32 server_kit checker/win32 checker reference tools tests bench examples"
+  server_kit/win32 server_kit/sdk server_kit checker/win32 checker reference tools tests bench examples"
 while IFS= read -r file; do
   sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | while IFS= read -r header; do
     printf '%s %s\n' "$file" "$header"

@@ -24,6 +24,9 @@
 # VQ_SIGN_SCRIPT: a program run with the path of each .exe, to sign it in
 #   place before the sums are taken (docs/signing.md). Signing leaves the
 #   code as it is, so the symbols hold for the signed programs too.
+#
+# Then it makes the server SDK's ZIP beside them, vqServerKit-<version>-mingw-i686.zip
+# (scripts/package-sdk.sh), the same way and with the same entry time.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -32,13 +35,7 @@ build_dir="${1:-$root/build/package}"
 sh scripts/install-deps.sh package
 
 # Before the build, which writes the time into BUILDINFO where no commit is known.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH="$(cmake -DSOURCE_DIR="$root" -P packaging/source-commit.cmake | cut -d' ' -f2)"
-  if [ "$SOURCE_DATE_EPOCH" = unknown ]; then
-    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
-      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
-  fi
-fi
+SOURCE_DATE_EPOCH="$(sh scripts/source-date-epoch.sh)"
 export SOURCE_DATE_EPOCH
 
 echo "==> [package] configure and build into $build_dir"
@@ -80,3 +77,10 @@ for zip in "$build_dir/$name.zip" "$build_dir/$name-symbols.zip"; do
 done
 unzip -l "$build_dir/$name.zip"
 unzip -l "$build_dir/$name-symbols.zip"
+
+# --- The server SDK ----------------------------------------------------------
+# The kit's headers and libraries with a CMake package, vqServerCheck.exe, the
+# contract and an example server (server_kit/sdk/), in a ZIP of its own.
+echo
+cmake --build "$build_dir" -j8 --target vq_sdk
+sh scripts/package-sdk.sh "$build_dir"
