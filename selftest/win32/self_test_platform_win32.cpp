@@ -1,0 +1,240 @@
+#include "selftest/win32/self_test_platform_win32.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+
+#include "selftest/command_line_quoting.h"
+#include "selftest/win32/self_test_calls_win32.h"
+#include "selftest/win32/self_test_system_win32.h"
+
+namespace {
+
+constexpr DWORD kEndWaitMs = 10000;
+constexpr DWORD kMostWaitHandles = MAXIMUM_WAIT_OBJECTS;
+
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& unit : text) unit = static_cast<wchar_t>(std::towupper(unit));
+  return text;
+}
+
+bool IsNamed(const std::wstring& entry, const wchar_t* name) {
+  const std::size_t equals = entry.find(L'=', 1);
+  return equals != std::wstring::npos && UpperCase(entry.substr(0, equals)) == name;
+}
+
+UniqueHandle KillOnCloseJob(JobContainment containment) {
+  UniqueHandle job(selftest_win32.CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  if (containment == JobContainment::kChildrenBreakAway) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+  }
+  if (!selftest_win32.SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                              sizeof(limits))) {
+    return UniqueHandle();
+  }
+  return job;
+}
+
+UniqueHandle InheritableFile(const wchar_t* path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  return UniqueHandle(selftest_win32.CreateFileW(path, access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The processes of the job that are still running.
+DWORD ActiveProcesses(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                                sizeof(accounting), nullptr)) {
+    return 0;
+  }
+  return accounting.ActiveProcesses;
+}
+
+}  // namespace
+
+std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder) {
+  std::vector<std::wstring> entries;
+  for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
+    entries.emplace_back(entry);
+  }
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+    const std::wstring value = std::wstring(name) + L"=" + temp_folder;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const std::wstring& entry) { return IsNamed(entry, name); });
+    if (found != entries.end()) {
+      *found = value;
+    } else {
+      entries.push_back(value);
+    }
+  }
+  std::wstring environment;
+  for (const std::wstring& entry : entries) {
+    environment += entry;
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+  return environment;
+}
+
+unsigned EndProcessesInFolder(const std::wstring& folder) {
+  const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
+  const std::wstring prefix = UpperCase(folder);
+  std::vector<UniqueHandle> ended;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
+       more = selftest_win32.Process32NextW(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == selftest_win32.GetCurrentProcessId()) continue;
+    UniqueHandle process(selftest_win32.OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    std::wstring image(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!selftest_win32.QueryFullProcessImageNameW(process.Get(), 0, image.data(), &length)) continue;
+    image.resize(length);
+    if (UpperCase(image).rfind(prefix, 0) != 0) continue;
+    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode))
+      ended.push_back(std::move(process));
+  }
+  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  return static_cast<unsigned>(ended.size());
+}
+
+bool JobsNest() {
+  std::wstring program(32768, L'\0');
+  const DWORD length = selftest_win32.GetModuleFileNameW(nullptr, program.data(), 32768);
+  if (length == 0 || length >= 32768) return false;
+  program.resize(length);
+  std::wstring command_line = L"\"" + program + L"\" --version";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                                     &created)) {
+    return false;
+  }
+  const UniqueHandle process(created.hProcess);
+  const UniqueHandle thread(created.hThread);
+  const UniqueHandle outer = KillOnCloseJob(JobContainment::kNested);
+  const UniqueHandle inner = KillOnCloseJob(JobContainment::kNested);
+  const bool nests = outer && inner && selftest_win32.AssignProcessToJobObject(outer.Get(), process.Get()) &&
+                     selftest_win32.AssignProcessToJobObject(inner.Get(), process.Get());
+  selftest_win32.TerminateProcess(process.Get(), 0);
+  selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  return nests;
+}
+
+LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
+  LaunchOutcome outcome;
+  const std::wstring program = WideFromUtf8(launch.program_path);
+  std::wstring command_line = WideFromUtf8(CommandLine(launch.program_path, launch.arguments));
+  const std::wstring work_folder = WideFromUtf8(launch.work_folder);
+  const UniqueHandle output =
+      InheritableFile(WideFromUtf8(launch.output_file).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+  const UniqueHandle input = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  if (!output || !input) {
+    outcome.system_error = selftest_win32.GetLastError();
+    return outcome;
+  }
+  LPWCH block = selftest_win32.GetEnvironmentStringsW();
+  std::wstring environment = EnvironmentWithTempFolder(block, WideFromUtf8(launch.temp_folder));
+  if (block != nullptr) selftest_win32.FreeEnvironmentStringsW(block);
+
+  Run run;
+  run.id = next_id_++;
+  run.folder = work_folder;
+  run.job = KillOnCloseJob(containment_);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.Get();
+  startup.hStdOutput = output.Get();
+  startup.hStdError = output.Get();
+  PROCESS_INFORMATION created{};
+  // The runner has one thread and makes its files inheritable only here,
+  // so the program inherits these two handles and no other.
+  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                     CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                     environment.data(), work_folder.c_str(), &startup, &created)) {
+    outcome.system_error = selftest_win32.GetLastError();
+    return outcome;
+  }
+  run.process.process = UniqueHandle(created.hProcess);
+  run.process.thread = UniqueHandle(created.hThread);
+  run.process.process_id = created.dwProcessId;
+  if (run.job && selftest_win32.AssignProcessToJobObject(run.job.Get(), created.hProcess)) {
+    run.in_job = true;
+  } else {
+    run.note = "ran outside a job of its own (system error " + std::to_string(selftest_win32.GetLastError()) +
+               "): only what runs from its folder was ended after it";
+  }
+  selftest_win32.ResumeThread(created.hThread);
+  run.process.thread.Reset();
+  outcome.started = true;
+  outcome.run = run.id;
+  runs_.push_back(std::move(run));
+  return outcome;
+}
+
+int Win32SelfTestPlatform::WaitForAnyEnd(uint32_t timeout_ms) {
+  if (runs_.empty()) return -1;
+  std::vector<HANDLE> processes;
+  for (const Run& run : runs_) processes.push_back(run.process.process.Get());
+  const auto count = static_cast<DWORD>(std::min<std::size_t>(processes.size(), kMostWaitHandles));
+  const DWORD waited = selftest_win32.WaitForMultipleObjects(count, processes.data(), FALSE, timeout_ms);
+  if (waited >= WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) return runs_[waited - WAIT_OBJECT_0].id;
+  if (waited == WAIT_FAILED) {
+    // Nothing to wait for that the system accepts: not seen, but never spin.
+    selftest_win32.Sleep(std::min<uint32_t>(timeout_ms, 100));
+  }
+  return -1;
+}
+
+FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
+  FinishOutcome outcome;
+  const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return run.id == id; });
+  if (found == runs_.end()) return outcome;
+  Run& run = *found;
+  const HANDLE process = run.process.process.Get();
+  if (run.in_job) {
+    // The program itself is among the active processes while it runs.
+    const DWORD active = ActiveProcesses(run.job.Get());
+    const DWORD program_running = at_limit ? 1 : 0;
+    if (active > program_running) outcome.processes_ended = active - program_running;
+    if (active > 0) selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
+  } else if (at_limit) {
+    selftest_win32.TerminateProcess(process, kEndedAtLimitExitCode);
+  }
+  selftest_win32.WaitForSingleObject(process, kEndWaitMs);
+  DWORD exit_code = 0;
+  selftest_win32.GetExitCodeProcess(process, &exit_code);
+  outcome.exit_code = exit_code;
+  // What broke away from the job, or ran without one.
+  outcome.processes_ended += EndProcessesInFolder(run.folder);
+  outcome.note = run.note;
+  runs_.erase(found);
+  return outcome;
+}
+
+uint64_t Win32SelfTestPlatform::NowMs() { return selftest_win32.GetTickCount64(); }
+
+bool Win32SelfTestPlatform::MakeFolder(const std::string& path) {
+  return selftest_win32.CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) ||
+         selftest_win32.GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path) {
+  return ::ReadWholeFile(WideFromUtf8(path));
+}
+
+void Win32SelfTestPlatform::Print(std::string_view line) { PrintLine(line); }
