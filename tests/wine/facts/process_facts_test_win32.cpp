@@ -1,0 +1,229 @@
+// The rows about starting processes, their names and command lines, and
+// loading libraries.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "fact_row_win32.h"
+#include "fake_records.h"
+#include "platform/win32/client/library_loading_win32.h"
+#include "platform/win32/unique_handle.h"
+#include "support/module_path.h"
+#include "wine_test_support_win32.h"
+
+namespace {
+
+constexpr wchar_t kProbe[] = L"vq_facts_console_probe.exe";
+constexpr wchar_t kStarter[] = L"vq_facts_gui_starter.exe";
+constexpr DWORD kBoundMs = 15000;
+// The console probe's answers.
+constexpr DWORD kConsoleWindow = 10;
+constexpr DWORD kConsoleWithoutWindow = 11;
+// The longest command line that CreateProcessW takes: 32767 units with its
+// terminating zero.
+constexpr std::size_t kLongestCommandLine = 32766;
+
+TEST(WindowsFacts, ConsoleProgramStartedAsTheServerGetsAConsoleWindow) {
+  const Fact fact{
+      "a console-subsystem program started with the client's creation flags (0x04000420) from a "
+      "process without a console gets a console window of its own (why the server must be a GUI "
+      "program)",
+      false};
+  // The GUI starter has no console; it starts the probe as the client starts the server.
+  const std::wstring probe = BuildDirectory() + kProbe;
+  StartedProcess starter =
+      StartProgram(BuildDirectory() + kStarter, L"\"" + probe + L"\" console", BuildDirectory());
+  ASSERT_TRUE(starter) << ErrorText(GetLastError());
+  const DWORD answer = WaitForExit(starter, kBoundMs);
+  Observation observation;
+  observation.holds = answer == kConsoleWindow;
+  observation.seen = answer == kConsoleWindow ? "it got a console window"
+                     : answer == kConsoleWithoutWindow
+                         ? "it got a console without a window"
+                         : "it ended with " + std::to_string(answer) + " (12: no console at all)";
+  ReportFact(fact, observation);
+}
+
+// "\\?\Volume{...}\" and the rest of path, or empty when the system names no
+// volume for it (error set).
+std::wstring VolumeGuidPath(const std::wstring& path, DWORD& error) {
+  wchar_t mount_point[MAX_PATH + 1] = {};
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(path.c_str(), mount_point, MAX_PATH) ||
+      !GetVolumeNameForVolumeMountPointW(mount_point, volume, MAX_PATH)) {
+    error = GetLastError();
+    return std::wstring();
+  }
+  return std::wstring(volume) + path.substr(wcslen(mount_point));
+}
+
+TEST(WindowsFacts, ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself) {
+  const Fact fact{
+      "a process started by a \\\\?\\Volume{...}\\ path, in such a current directory, runs, and the "
+      "client started so starts vqPipeServer.exe from its own folder",
+      false};
+  TempFolder folder;
+  ASSERT_TRUE(folder.CopyFromBuild(L"vqPipeClient.exe", L"vqPipeClient.exe"));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_recording.exe", L"vqPipeServer.exe"));
+  ASSERT_TRUE(folder.CopyFromBuild(kProbe, kProbe));
+  Observation observation;
+  DWORD error = 0;
+  const std::wstring volume_folder = VolumeGuidPath(folder.Path(), error);
+  if (volume_folder.empty()) {
+    observation.seen =
+        "the system names no volume for " + Narrow(folder.Path()) + " (" + ErrorText(error) + ")";
+    ReportFact(fact, observation);
+    return;
+  }
+  const std::wstring names_arguments = L"names \"" + folder.File(L"names.txt") + L"\"";
+  StartedProcess probe = StartProgram(volume_folder + kProbe, names_arguments, volume_folder);
+  const DWORD start_error = probe ? 0 : GetLastError();
+  const DWORD probe_exit = WaitForExit(probe, kBoundMs);
+  DWORD fallback_error = 0;
+  if (!probe) {
+    // Where the system refuses such a current directory, the name that a
+    // program started by such a path gets is still worth reporting.
+    StartedProcess from_drive = StartProgram(volume_folder + kProbe, names_arguments, folder.Path());
+    fallback_error = from_drive ? 0 : GetLastError();
+    WaitForExit(from_drive, kBoundMs);
+  }
+  const std::wstring names = ReadWideText(folder.File(L"names.txt"));
+  const std::wstring module_name = names.substr(0, names.find(L'\n'));
+  const std::wstring directory =
+      names.find(L'\n') == std::wstring::npos ? L"" : names.substr(names.find(L'\n') + 1);
+
+  StartedProcess client =
+      StartProgram(volume_folder + L"vqPipeClient.exe",
+                   L"/SESSION_ID:" + UniqueName(L"VOLUME") + L" /COMMAND:NO_OP", volume_folder);
+  const DWORD client_exit = WaitForExit(client, kBoundMs);
+  const bool server_started = FileExists(folder.File(kServerStartsFile));
+  const std::u16string client_folder =
+      GetModuleFileDirectory(std::u16string(module_name.begin(), module_name.end()));
+
+  observation.holds =
+      probe_exit == 0 && client_exit == static_cast<DWORD>(kFakeServerReply) && server_started;
+  observation.seen =
+      "started as " + Narrow(volume_folder) + "...: " +
+      (probe ? std::string()
+             : "CreateProcessW failed with " + ErrorText(start_error) +
+                   "; started by that path from a drive-letter current directory " +
+                   (fallback_error != 0 ? "it failed with " + ErrorText(fallback_error) : "it ran") +
+                   ", and ") +
+      "GetModuleFileNameW gave " + (module_name.empty() ? "nothing" : "\"" + Narrow(module_name) + "\"") +
+      ", GetCurrentDirectoryW \"" + Narrow(directory) + "\"; the client's folder rule makes " +
+      (client_folder.empty()
+           ? std::string("no folder")
+           : "\"" + Narrow(std::wstring(client_folder.begin(), client_folder.end())) + "\"") +
+      " of it; the client ended with " + std::to_string(client_exit) + " and " +
+      (server_started ? "started" : "did not start") + " the server beside itself";
+  ReportFact(fact, observation);
+}
+
+// Starts the probe with a command line of exactly units units.
+DWORD CommandLineOfLength(std::size_t units, DWORD& error) {
+  const std::wstring probe = BuildDirectory() + kProbe;
+  std::wstring command_line = L"\"" + probe + L"\" length ";
+  command_line.resize(units, L'x');
+  StartedProcess started = StartWithCommandLine(probe, command_line, BuildDirectory());
+  error = started ? 0 : GetLastError();
+  return started ? WaitForExit(started, kBoundMs) : kNotStarted;
+}
+
+TEST(WindowsFacts, CommandLineOfMoreThan32766UnitsIsRefused) {
+  const Fact fact{
+      "CreateProcessW takes a command line of 32766 units and gives it whole to the program, and "
+      "refuses a longer one (the client's own command line bounds its request)",
+      false};
+  DWORD longest_error = 0;
+  DWORD longer_error = 0;
+  const DWORD longest = CommandLineOfLength(kLongestCommandLine, longest_error);
+  const DWORD longer = CommandLineOfLength(kLongestCommandLine + 1, longer_error);
+  Observation observation;
+  observation.holds = longest == kLongestCommandLine && longer == kNotStarted;
+  const auto describe = [](DWORD length, DWORD error) {
+    return length == kNotStarted ? "refused with " + ErrorText(error)
+                                 : "the program saw " + std::to_string(length) + " units";
+  };
+  observation.seen =
+      "32766 units: " + describe(longest, longest_error) + "; 32767 units: " + describe(longer, longer_error);
+  ReportFact(fact, observation);
+}
+
+std::wstring CommandInterpreter() {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  return std::wstring(directory, length) + L"\\cmd.exe";
+}
+
+// What cmd prints for "<program ending with code> && echo AND || echo OR".
+std::string Branches(int code) {
+  std::string output;
+  RunCapturingOutput(CommandInterpreter(),
+                     L"/d /s /c \"\"" + BuildDirectory() + kProbe + L"\" exit " + std::to_wstring(code) +
+                         L" && echo AND || echo OR\"",
+                     BuildDirectory(), kBoundMs, output);
+  std::string words;
+  for (const char* word : {"AND", "OR"}) {
+    if (output.find(word) != std::string::npos) words += words.empty() ? word : std::string("+") + word;
+  }
+  return words.empty() ? "nothing" : words;
+}
+
+TEST(WindowsFacts, CmdTakesOnlyTheOrBranchAfterANegativeExitCode) {
+  const Fact fact{
+      "in cmd, \"&&\" runs its command only after exit code 0 and \"||\" only after any other, a "
+      "negative one included (what examples/batch/client-call.bat and the guide rely on)",
+      false};
+  const std::string after_zero = Branches(0);
+  const std::string after_negative = Branches(-7);
+  Observation observation;
+  observation.holds = after_zero == "AND" && after_negative == "OR";
+  observation.seen = "after 0: " + after_zero + "; after -7: " + after_negative;
+  ReportFact(fact, observation);
+}
+
+// Sets the current directory for the scope, and puts the old one back.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::wstring& directory) {
+    wchar_t old[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH + 1, old);
+    old_ = old;
+    SetCurrentDirectoryW(directory.c_str());
+  }
+  ~CurrentDirectory() { SetCurrentDirectoryW(old_.c_str()); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::wstring old_;
+};
+
+TEST(WindowsFacts, ClientLoadsNoLibraryFromTheCurrentDirectory) {
+  const Fact fact{
+      "the client's way of loading vqLogger.dll (its own folder and the system folder only) does not "
+      "load a library that lies only in the current directory",
+      true};
+  TempFolder folder;
+  const std::wstring library = UniqueName(L"ONLYHERE") + L".dll";
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_logger_accepts.dll", library));
+  const std::u16string library_name(library.begin(), library.end());
+  HMODULE by_client = nullptr;
+  HMODULE by_plain_search = nullptr;
+  {
+    const CurrentDirectory in_folder(folder.Path());
+    by_client = LoadLibraryFromClientFolder(library_name.c_str());
+    by_plain_search = LoadLibraryW(library.c_str());
+  }
+  Observation observation;
+  observation.holds = by_client == nullptr;
+  observation.seen = std::string("the client's loading ") +
+                     (by_client != nullptr ? "loaded it" : "did not load it") + "; a plain LoadLibraryW " +
+                     (by_plain_search != nullptr ? "did" : "did not either");
+  if (by_client != nullptr) FreeLibrary(by_client);
+  if (by_plain_search != nullptr) FreeLibrary(by_plain_search);
+  ReportFact(fact, observation);
+}
+
+}  // namespace
