@@ -34,8 +34,8 @@ struct ProgramEnd {
   // Why it could not be started (a system error code).
   uint32_t system_error = 0;
   uint64_t elapsed_ms = 0;
-  // Processes it left running, which the runner ended.
-  unsigned processes_ended = 0;
+  // The programs of the processes it left running, which the runner ended.
+  std::vector<std::string> processes_ended;
   // Anything the runner has to say about the run (e.g. that it ran outside a job).
   std::string note;
 };

@@ -34,7 +34,8 @@ struct LaunchOutcome {
 
 struct FinishOutcome {
   uint32_t exit_code = 0;
-  unsigned processes_ended = 0;
+  // The programs (file names) of the processes it left running, now ended.
+  std::vector<std::string> processes_ended;
   std::string note;
 };
 

@@ -61,8 +61,10 @@ std::string ProgramLine(const ProgramResult& result) {
     line += result.cases.empty() ? std::string() : result.cases.back().message;
   }
   if (result.end.kind != ProgramEnd::Kind::kNotStarted) line += "  " + Seconds(result.end.elapsed_ms);
-  if (result.end.processes_ended > 0) {
-    line += "; " + Plural(result.end.processes_ended, "process", "processes") + " it left running ended";
+  if (!result.end.processes_ended.empty()) {
+    line +=
+        "; " + Plural(result.end.processes_ended.size(), "process", "processes") + " it left running ended:";
+    for (const std::string& program : result.end.processes_ended) line += " " + program;
   }
   if (!result.end.note.empty()) line += "; " + result.end.note;
   return line;
@@ -123,4 +125,14 @@ std::string ReportText(const std::vector<std::string>& header, const std::vector
     report += "\nOutput of " + result.name + ":\n" + Indented(TailOfOutput(result.output, 64000), "  ");
   }
   return report;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 40);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
 }

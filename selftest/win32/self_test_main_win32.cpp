@@ -115,7 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring results_path = FullPath(kResultsName);
   const std::wstring report_path = FullPath(kReportName);
   if (!WriteWholeFile(results_path, JUnitXml(results)) ||
-      !WriteWholeFile(report_path, ReportText(header, results))) {
+      !WriteWholeFile(report_path, WithCrLf(ReportText(header, results)))) {
     const DWORD error = selftest_win32.GetLastError();
     exit_code = CannotRun("cannot write " + Utf8FromWide(results_path) + " and " + Utf8FromWide(report_path) +
                           " (system error " + std::to_string(error) +

@@ -48,14 +48,41 @@ UniqueHandle InheritableFile(const wchar_t* path, DWORD access, DWORD dispositio
                                                  &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// The processes of the job that are still running.
-DWORD ActiveProcesses(HANDLE job) {
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-  if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
-                                                sizeof(accounting), nullptr)) {
-    return 0;
+// The whole path of the process's program; empty when it cannot be read.
+std::wstring ImageOf(HANDLE process) {
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  if (!selftest_win32.QueryFullProcessImageNameW(process, 0, image.data(), &length)) return std::wstring();
+  image.resize(length);
+  return image;
+}
+
+std::string FileNameOf(const std::wstring& path) {
+  return Utf8FromWide(path.substr(path.find_last_of(L"\\/") + 1));
+}
+
+// The programs of the processes in the job other than the program itself
+// and the console host that the system gives a program with a console of
+// its own. A program that has just ended may still be listed for a moment,
+// so it is left out by its identifier, not by a count.
+std::vector<std::string> OtherProgramsInJob(HANDLE job, DWORD program_id) {
+  JobProcessIds processes{};
+  if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicProcessIdList, &processes,
+                                                sizeof(processes), nullptr)) {
+    return {};
   }
-  return accounting.ActiveProcesses;
+  std::vector<std::string> programs;
+  const DWORD listed = std::min<DWORD>(processes.listed, kJobProcessIdsListed);
+  for (DWORD i = 0; i < listed; ++i) {
+    if (processes.ids[i] == program_id) continue;
+    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                          static_cast<DWORD>(processes.ids[i])));
+    // One that cannot be opened has ended already.
+    if (!process) continue;
+    const std::string program = FileNameOf(ImageOf(process.Get()));
+    if (Utf8FromWide(UpperCase(WideFromUtf8(program))) != "CONHOST.EXE") programs.push_back(program);
+  }
+  return programs;
 }
 
 }  // namespace
@@ -84,11 +111,12 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
   return environment;
 }
 
-unsigned EndProcessesInFolder(const std::wstring& folder) {
+std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
   const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return 0;
+  if (!snapshot) return {};
   const std::wstring prefix = UpperCase(folder);
   std::vector<UniqueHandle> ended;
+  std::vector<std::string> programs;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
@@ -97,16 +125,15 @@ unsigned EndProcessesInFolder(const std::wstring& folder) {
     UniqueHandle process(selftest_win32.OpenProcess(
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process) continue;
-    std::wstring image(32768, L'\0');
-    DWORD length = static_cast<DWORD>(image.size());
-    if (!selftest_win32.QueryFullProcessImageNameW(process.Get(), 0, image.data(), &length)) continue;
-    image.resize(length);
-    if (UpperCase(image).rfind(prefix, 0) != 0) continue;
-    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode))
+    const std::wstring image = ImageOf(process.Get());
+    if (image.empty() || UpperCase(image).rfind(prefix, 0) != 0) continue;
+    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
+      programs.push_back(FileNameOf(image));
       ended.push_back(std::move(process));
+    }
   }
   for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
-  return static_cast<unsigned>(ended.size());
+  return programs;
 }
 
 bool JobsNest() {
@@ -207,11 +234,10 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   Run& run = *found;
   const HANDLE process = run.process.process.Get();
   if (run.in_job) {
-    // The program itself is among the active processes while it runs.
-    const DWORD active = ActiveProcesses(run.job.Get());
-    const DWORD program_running = at_limit ? 1 : 0;
-    if (active > program_running) outcome.processes_ended = active - program_running;
-    if (active > 0) selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
+    outcome.processes_ended = OtherProgramsInJob(run.job.Get(), run.process.process_id);
+    if (at_limit || !outcome.processes_ended.empty()) {
+      selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
+    }
   } else if (at_limit) {
     selftest_win32.TerminateProcess(process, kEndedAtLimitExitCode);
   }
@@ -220,7 +246,8 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   selftest_win32.GetExitCodeProcess(process, &exit_code);
   outcome.exit_code = exit_code;
   // What broke away from the job, or ran without one.
-  outcome.processes_ended += EndProcessesInFolder(run.folder);
+  for (std::string& program : EndProcessesInFolder(run.folder))
+    outcome.processes_ended.push_back(std::move(program));
   outcome.note = run.note;
   runs_.erase(found);
   return outcome;

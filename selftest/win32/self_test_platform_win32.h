@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,17 @@ class Win32SelfTestPlatform : public SelfTestPlatform {
   int next_id_ = 0;
 };
 
+// JOBOBJECT_BASIC_PROCESS_ID_LIST with room for this many identifiers: the
+// system's declares an array of one, beyond which the compiler may assume
+// no element is read.
+inline constexpr DWORD kJobProcessIdsListed = 256;
+struct JobProcessIds {
+  DWORD assigned;
+  DWORD listed;
+  ULONG_PTR ids[kJobProcessIdsListed];
+};
+static_assert(offsetof(JobProcessIds, ids) == offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList));
+
 // The environment block of this process (each "NAME=value" ending with a
 // zero, then one more zero), with TMP and TEMP (names compared without
 // regard to case) set to temp_folder, added where missing.
@@ -69,5 +81,5 @@ bool JobsNest();
 
 // Ends every process whose executable lies in folder (a path with a
 // trailing backslash, compared without regard to case) and waits a moment
-// for each. How many were ended.
-unsigned EndProcessesInFolder(const std::wstring& folder);
+// for each. The file names of their programs.
+std::vector<std::string> EndProcessesInFolder(const std::wstring& folder);

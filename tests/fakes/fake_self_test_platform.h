@@ -11,13 +11,14 @@
 
 // What a scripted test program does: it runs for runs_ms of the fake clock,
 // then ends with exit_code, having written xml (if any) as its GoogleTest
-// results and output as what it printed, and leaving processes_left behind.
+// results and output as what it printed, and leaving processes of the
+// programs processes_left running.
 struct ScriptedProgram {
   uint64_t runs_ms = 0;
   uint32_t exit_code = 0;
   std::optional<std::string> xml;
   std::string output;
-  unsigned processes_left = 0;
+  std::vector<std::string> processes_left;
 };
 
 // vqSelfTest's platform with a fake clock: waiting moves the clock on to

@@ -27,7 +27,7 @@ ProgramResult Failed() {
   ProgramEnd end;
   end.exit_code = 1;
   end.elapsed_ms = 41000;
-  end.processes_ended = 2;
+  end.processes_ended = {"vqPipeServer.exe", "cmd.exe"};
   return ReadProgramResult(ManifestEntry{"client", 120, "client.exe", {}}, end, std::string(kGoogleTestXml),
                            "failed output\nsecond line");
 }
@@ -42,8 +42,11 @@ ProgramResult Hung() {
 
 TEST(SelfTestReport, OneLinePerProgram) {
   EXPECT_EQ("PASS   facts  2 tests, 1 skipped  3.1 s", ProgramLine(Passed()));
-  EXPECT_EQ("FAIL   client  4 tests, 1 failed, 2 skipped  41.0 s; 2 processes it left running ended",
-            ProgramLine(Failed()));
+  EXPECT_EQ(
+      "FAIL   client  4 tests, 1 failed, 2 skipped  41.0 s; 2 processes it left running ended: "
+      "vqPipeServer.exe "
+      "cmd.exe",
+      ProgramLine(Failed()));
   EXPECT_EQ(
       "HUNG   stress  stress.exe did not end within its time limit of 180 s and was ended  180.0 s; ran "
       "outside a "
@@ -70,6 +73,11 @@ TEST(SelfTestReport, ListsTheSkippedWithTheirReasonsTheFailedAndTheOutputOfWhatD
   EXPECT_NE(std::string::npos, report.find("\nstress: stress.exe.stress\n  stress.exe did not end"));
   EXPECT_NE(std::string::npos, report.find("Output of client:\n  failed output\n  second line\n"));
   EXPECT_EQ(std::string::npos, report.find("passed output"));
+}
+
+TEST(SelfTestReport, WritesCrLfLineEndsOnce) {
+  EXPECT_EQ("a\r\nb\r\n\r\nc", WithCrLf("a\nb\r\n\nc"));
+  EXPECT_EQ("\r\n", WithCrLf("\n"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ ManifestEntry Entry(const std::string& name, unsigned limit_s) {
 }
 
 ScriptedProgram Passing(uint64_t runs_ms) {
-  return ScriptedProgram{runs_ms, 0, std::string(kPassXml), "ok\n"};
+  return ScriptedProgram{runs_ms, 0, std::string(kPassXml), "ok\n", {}};
 }
 
 class SelfTestRun : public testing::Test {
@@ -52,7 +52,7 @@ TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsXmlOutput) {
 }
 
 TEST_F(SelfTestRun, EndsAProgramAtItsLimitAndGoesOn) {
-  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassXml), "waiting\n"};
+  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassXml), "waiting\n", {}};
   platform_.programs["after.exe"] = Passing(50);
   const std::vector<ProgramResult> results = Run({Entry("hangs", 3), Entry("after", 10)}, 1);
   ASSERT_EQ(2u, results.size());
@@ -111,10 +111,10 @@ TEST_F(SelfTestRun, AFolderThatCannotBeMadeStartsNothing) {
 }
 
 TEST_F(SelfTestRun, TakesWhatTheProgramLeftRunningAndItsExitCode) {
-  platform_.programs["a.exe"] = ScriptedProgram{10, 0xC0000005, std::nullopt, "", 3};
+  platform_.programs["a.exe"] = ScriptedProgram{10, 0xC0000005, std::nullopt, "", {"a.exe", "b.exe"}};
   const std::vector<ProgramResult> results = Run({Entry("a", 10)}, 1);
   EXPECT_EQ(ProgramStatus::kCrashed, results[0].status);
-  EXPECT_EQ(3u, results[0].end.processes_ended);
+  EXPECT_EQ((std::vector<std::string>{"a.exe", "b.exe"}), results[0].end.processes_ended);
   EXPECT_EQ(0xC0000005u, results[0].end.exit_code);
 }
 
