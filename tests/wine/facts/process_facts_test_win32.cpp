@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "fact_row_win32.h"
 #include "fake_records.h"
@@ -117,6 +118,57 @@ TEST(WindowsFacts, ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself) 
            : "\"" + Narrow(std::wstring(client_folder.begin(), client_folder.end())) + "\"") +
       " of it; the client ended with " + std::to_string(client_exit) + " and " +
       (server_started ? "started" : "did not start") + " the server beside itself";
+  ReportFact(fact, observation);
+}
+
+// A folder whose path (with its trailing backslash) is at least units long,
+// made and removed through "\\?\" names, which have no such limit.
+class LongFolder {
+ public:
+  LongFolder(const std::wstring& base, std::size_t units) : path_(base) {
+    while (path_.size() < units) {
+      path_ += std::wstring(100, L'd') + L"\\";
+      if (!CreateDirectoryW((L"\\\\?\\" + path_).c_str(), nullptr)) return;
+      made_.push_back(path_);
+    }
+  }
+  ~LongFolder() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+  }
+  LongFolder(const LongFolder&) = delete;
+  LongFolder& operator=(const LongFolder&) = delete;
+
+  bool Made() const { return !made_.empty() && made_.back() == path_; }
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
+TEST(WindowsFacts, CurrentDirectoryOver259UnitsIsRefused) {
+  const Fact fact{
+      "CreateProcessW refuses a current directory of 260 units or more (the client then ends with "
+      "-10), and its caller goes on unharmed",
+      false};
+  Observation observation;
+  if (IsWine()) {
+    // Wine 8 corrupts the caller's heap instead: trying would end this program.
+    observation.seen =
+        "not tried: Wine 8 corrupts the heap of a caller that asks for such a current directory";
+    ReportFact(fact, observation);
+    return;
+  }
+  TempFolder folder;
+  const LongFolder long_folder(folder.Path(), 300);
+  ASSERT_TRUE(long_folder.Made()) << ErrorText(GetLastError());
+  StartedProcess started = StartProgram(BuildDirectory() + kProbe, L"exit 0", long_folder.Path());
+  const DWORD error = started ? 0 : GetLastError();
+  const DWORD exit_code = WaitForExit(started, kBoundMs);
+  observation.holds = !started;
+  observation.seen = "a current directory of " + std::to_string(long_folder.Path().size()) + " units: " +
+                     (started ? "the program was started and ended with " + std::to_string(exit_code)
+                              : "refused with " + ErrorText(error));
   ReportFact(fact, observation);
 }
 
