@@ -112,7 +112,17 @@ std::wstring MakeScratchFolder() {
   return std::wstring();
 }
 
-bool RemoveFolderTree(const std::wstring& folder) {
+namespace {
+
+// The path in its "\\?\" form, which reaches paths of any length: a test
+// may leave folders deeper than MAX_PATH.
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
+bool RemoveLongFolderTree(const std::wstring& folder) {
   for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = selftest_win32.FindFirstFileW((folder + L"*").c_str(), &found);
@@ -127,7 +137,7 @@ bool RemoveFolderTree(const std::wstring& folder) {
         // A link to a folder is removed, never followed.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-          RemoveFolderTree(path + L"\\");
+          RemoveLongFolderTree(path + L"\\");
         } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
           selftest_win32.RemoveDirectoryW(path.c_str());
         } else {
@@ -143,6 +153,10 @@ bool RemoveFolderTree(const std::wstring& folder) {
   }
   return false;
 }
+
+}  // namespace
+
+bool RemoveFolderTree(const std::wstring& folder) { return RemoveLongFolderTree(LongPathForm(folder)); }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
   const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,

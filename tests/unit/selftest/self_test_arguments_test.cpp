@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<ManifestEntry> Entries(const std::vector<std::string>& names) {
   std::vector<ManifestEntry> entries;
+  entries.reserve(names.size());
   for (const std::string& name : names) entries.push_back(ManifestEntry{name, 1, name + ".exe", {}});
   return entries;
 }

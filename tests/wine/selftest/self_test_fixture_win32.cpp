@@ -22,6 +22,12 @@ TEST(Fixture, WritesIntoItsTempFolder) {
       CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, written);
   CloseHandle(written);
+  // And folders deeper than MAX_PATH, which vqSelfTest must remove too.
+  std::wstring deep = std::wstring(L"\\\\?\\") + temp;
+  for (int level = 0; level < 4; ++level) {
+    deep += std::wstring(100, L'd') + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
   std::printf("temp folder: %ls\n", temp);
 }
 
