@@ -1,0 +1,96 @@
+#!/bin/sh
+# Builds the Windows self-test bundle and zips it reproducibly, as
+# scripts/package.sh zips the package:
+#
+#   sh scripts/selftest-bundle.sh [build dir [output dir]]
+#       (defaults: build/selftest/build and build/selftest)
+#
+# The ZIP, vq-selftest-<version>.zip in the output dir, holds one folder of
+# that name: vqSelfTest.exe, its selftest-manifest.txt, the Windows test
+# programs and every program, library and file that they use (the lists
+# that the build writes from the Wine tests: selftest/SelfTestBundle.cmake),
+# docs/windows-selftest.md, the notices of the third-party code in the
+# programs, the repository's LICENSE when it has one, and SHA256SUMS. Every
+# entry has the same fixed time, owner-free attributes and a fixed place in
+# the order, so the same sources give the same ZIP. The script fails when a
+# file of the bundle holds a path of this checkout or of the build tree: the
+# programs must find what they need beside themselves.
+#
+# A build dir that the windows preset made already (build/windows) is used
+# as it is, with only what the bundle lacks built in it.
+# SOURCE_DATE_EPOCH: the entries' time, as for scripts/package.sh.
+set -eu
+cd "$(dirname "$0")/.."
+root="$PWD"
+build_dir="${1:-$root/build/selftest/build}"
+out_dir="${2:-$root/build/selftest}"
+
+sh scripts/install-deps.sh selftest
+
+echo "==> [selftest] configure and build into $build_dir"
+cmake --preset windows -B "$build_dir" -DVQ_BUILD_TESTS=ON >/dev/null
+build_dir="$(cd "$build_dir" && pwd)"
+cmake --build "$build_dir" -j8 --target vq_selftest_bundle
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+name="vq-selftest-$(cache_value CMAKE_PROJECT_VERSION)"
+mkdir -p "$out_dir"
+out_dir="$(cd "$out_dir" && pwd)"
+stage="$out_dir/stage"
+top="$stage/$name"
+zip="$out_dir/$name.zip"
+
+echo "==> [selftest] stage $name"
+rm -rf "$stage" "$zip"
+mkdir -p "$top/docs" "$top/licenses"
+while IFS= read -r file; do
+  [ -f "$file" ] || { echo "selftest: $file, which the bundle needs, was not built" >&2; exit 1; }
+  cp "$file" "$top/"
+done <"$build_dir/selftest/selftest-files.txt"
+cp "$build_dir/selftest/selftest-manifest.txt" "$top/"
+cp docs/windows-selftest.md "$top/docs/"
+cp packaging/selftest/NOTICES.md packaging/THIRD-PARTY-NOTICES.md "$top/"
+cp packaging/licenses/* "$top/licenses/"
+if [ -f LICENSE ]; then
+  cp LICENSE "$top/"
+else
+  echo "==> [selftest] no LICENSE in the repository yet: the bundle goes without one"
+fi
+
+# Every program of the manifest is in the bundle, and no file names a path
+# of this machine's checkout or build.
+cut -f 3 "$top/selftest-manifest.txt" | grep -v '^#' | sort -u | while IFS= read -r program; do
+  [ -f "$top/$program" ] || { echo "selftest: the manifest names $program, which is not in the bundle" >&2; exit 1; }
+done
+for path in "$root" "$build_dir"; do
+  if grep -r -l -a -F "$path" "$top" >"$out_dir/paths.txt"; then
+    echo "selftest: these files of the bundle hold the path $path; a test program must find what it needs" \
+      "beside itself:" >&2
+    sed 's/^/  /' "$out_dir/paths.txt" >&2
+    exit 1
+  fi
+done
+rm -f "$out_dir/paths.txt"
+sh scripts/check-links.sh "$top"
+
+(cd "$top" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
+  sha256sum -- "$file"
+done >SHA256SUMS)
+(cd "$top" && sha256sum -c --quiet SHA256SUMS) || { echo "selftest: SHA256SUMS does not check" >&2; exit 1; }
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
+  else
+    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
+      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
+  fi
+fi
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -@ "$zip")
+
+echo
+echo "Self-test bundle: $zip ($(find "$top" -type f | wc -l) files)"
+echo "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)"
