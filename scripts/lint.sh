@@ -4,19 +4,21 @@
 # 1. clang-format (.clang-format): every tracked .h and .cpp file is formatted
 #    (without git, as in an unpacked source archive: every one outside build/).
 # 2. clang-tidy (.clang-tidy) over the portable core (options/, errors/,
-#    support/, client/, terminator/, the server kit's server/ and the
-#    checker's checker/) and the native tests (tests/unit/,
-#    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
-#    generated error-table header, which the tests include, is made. The
-#    Windows-only sources (platform/win32/, reference/, tests/wine/) are not in
-#    a native build, so clang-tidy does not see them: clang-format and step 3
-#    cover them. Neither are the fuzz targets or the benchmarks (their options
-#    are off in a plain native build).
-# 3. Only platform/win32/, reference/, tests/wine/, bench/ and examples/ include
-#    windows.h, in files named *_win32.cpp / *_win32.h or under platform/win32/
-#    or examples/ (callers for Windows, named as an integrator would name
-#    them), and the portable core includes nothing from platform/.
+#    support/, client/, terminator/, the server kit's server/, the checker's
+#    checker/ and the self-test runner's selftest/) and the native tests
+#    (tests/unit/, tests/fakes/), with the compile database of a native build
+#    configured in build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that
+#    build only the generated error-table header, which the tests include, is
+#    made. The Windows-only sources (platform/win32/, selftest/win32/,
+#    reference/, tests/wine/) are not in a native build, so clang-tidy does
+#    not see them: clang-format and step 3 cover them. Neither are the fuzz
+#    targets or the benchmarks (their options are off in a plain native
+#    build).
+# 3. Only platform/win32/, selftest/win32/, reference/, tests/wine/, bench/
+#    and examples/ include windows.h, in files named *_win32.cpp / *_win32.h
+#    or under platform/win32/ or examples/ (callers for Windows, named as an
+#    integrator would name them), and the portable core includes nothing
+#    from platform/.
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
@@ -111,7 +113,7 @@ run_clang_tidy_step() {
   fi
   # CMake writes each entry's "file" on a line of its own.
   sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
-    grep -E "^$root/(options|errors|support|client|terminator|server|checker|tests/unit|tests/fakes)/" |
+    grep -E "^$root/(options|errors|support|client|terminator|server|checker|selftest|tests/unit|tests/fakes)/" |
     sort -u >"$work/tidy-files" || true
   if [ ! -s "$work/tidy-files" ]; then
     echo "lint: clang-tidy: FAILED: no core or test sources in $build_dir/compile_commands.json" >&2
@@ -162,7 +164,7 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 reference tests/wine bench examples"
+windows_dirs="platform/win32 selftest/win32 reference tests/wine bench examples"
 windows_dirs_text=$(echo "$windows_dirs" | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
 : >"$work/includers"
@@ -190,7 +192,8 @@ while IFS= read -r file; do
 done <"$work/includers"
 while IFS= read -r file; do
   case "$file" in
-    options/* | errors/* | support/* | client/* | terminator/* | server/* | checker/*)
+    selftest/win32/*) ;;
+    options/* | errors/* | support/* | client/* | terminator/* | server/* | checker/* | selftest/*)
       if grep -q -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]platform/' "$file"; then
         echo "  $file is portable core and includes a header of platform/: the core may not" \
           "depend on the Windows layer" >>"$work/misplaced"
