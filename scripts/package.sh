@@ -48,28 +48,7 @@ fi
 
 sh scripts/check-links.sh "$top"
 
-# The sums of every file but the sums themselves (which the redirection has
-# already created), by path in byte order.
-(cd "$top" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | while IFS= read -r file; do
-  sha256sum -- "$file"
-done >SHA256SUMS)
-(cd "$top" && sha256sum -c --quiet SHA256SUMS) || { echo "package: SHA256SUMS does not check" >&2; exit 1; }
-
-# What could differ between two builds of the same sources: times, the
-# permission bits that the umask gave, owners (zip -X leaves them out) and the
-# order in which the file system lists the entries.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct)"
-  else
-    SOURCE_DATE_EPOCH="$(find "$root" \( -path "$root/build" -o -path "$root/.git" \) -prune -o -type f \
-      -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
-  fi
-fi
-find "$stage" -type d -exec chmod 755 {} +
-find "$stage" -type f -exec chmod 644 {} +
-find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-(cd "$stage" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -@ "$zip")
+sh scripts/zip-reproducibly.sh "$stage" "$name" "$zip"
 
 echo
 echo "Package: $zip"
