@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <set>
 
+#include "selftest/whole_number.h"
+
 namespace {
 
 constexpr unsigned kLongestTimeLimitS = 86400;
@@ -30,17 +32,6 @@ bool IsName(const std::string& name) {
     if (!IsNameCharacter(unit)) return false;
   }
   return true;
-}
-
-// A whole decimal number from 1 to kLongestTimeLimitS; 0 otherwise.
-unsigned TimeLimit(const std::string& text) {
-  if (text.empty() || text.size() > 5) return 0;
-  unsigned value = 0;
-  for (const char unit : text) {
-    if (unit < '0' || unit > '9') return 0;
-    value = value * 10 + static_cast<unsigned>(unit - '0');
-  }
-  return value <= kLongestTimeLimitS ? value : 0;
 }
 
 bool EndsWithExe(const std::string& name) {
@@ -99,7 +90,7 @@ ManifestOutcome ParseManifest(std::string_view text) {
     }
     if (!names.insert(entry.name).second)
       return Refused(line_number, "the name " + entry.name + " comes twice");
-    entry.time_limit_s = TimeLimit(fields[1]);
+    entry.time_limit_s = WholeNumberUpTo(fields[1], kLongestTimeLimitS);
     if (entry.time_limit_s == 0) {
       return Refused(line_number, "the time limit \"" + fields[1] +
                                       "\" is not a whole number of seconds from 1 to " +

@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "selftest/whole_number.h"
+
 namespace {
 
 constexpr unsigned kMostJobs = 16;
-
-// 1 to kMostJobs; 0 for anything else.
-unsigned JobCount(const std::string& text) {
-  if (text.empty() || text.size() > 2) return 0;
-  unsigned value = 0;
-  for (const char unit : text) {
-    if (unit < '0' || unit > '9') return 0;
-    value = value * 10 + static_cast<unsigned>(unit - '0');
-  }
-  return value <= kMostJobs ? value : 0;
-}
 
 SelfTestArgumentsOutcome Refused(const std::string& why) {
   SelfTestArgumentsOutcome outcome;
@@ -60,7 +51,7 @@ SelfTestArgumentsOutcome ParseSelfTestArguments(const std::vector<std::string>& 
       }
     } else if (is_option("--jobs")) {
       if (!value_of("--jobs", value)) return Refused("--jobs needs a number from 1 to 16");
-      options.jobs = JobCount(value);
+      options.jobs = WholeNumberUpTo(value, kMostJobs);
       if (options.jobs == 0) return Refused("--jobs needs a number from 1 to 16, not \"" + value + "\"");
     } else {
       return Refused("unknown argument \"" + argument + "\"");

@@ -85,17 +85,13 @@ class Runner {
     launch.temp_folder = paths.temp;
     launch.output_file = paths.output;
 
-    LaunchOutcome launched;
-    if (!platform_.MakeFolder(paths.work) || !platform_.MakeFolder(paths.temp)) {
-      launched.system_error = 0;
-    } else {
-      launched = platform_.Launch(launch);
-    }
+    const bool folders_made = platform_.MakeFolder(paths.work) && platform_.MakeFolder(paths.temp);
+    const LaunchOutcome launched = folders_made ? platform_.Launch(launch) : LaunchOutcome{};
     if (!launched.started) {
       ProgramEnd end;
       end.kind = ProgramEnd::Kind::kNotStarted;
       end.system_error = launched.system_error;
-      if (launched.system_error == 0) end.note = "its scratch folder " + paths.work + " could not be made";
+      if (!folders_made) end.note = "its scratch folder " + paths.work + " could not be made";
       Record(index, end);
       return;
     }
