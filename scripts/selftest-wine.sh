@@ -21,7 +21,7 @@ export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-msco
 
 # The rows that Wine 8 does not enforce (docs/windows-selftest.md).
 not_enforced="SecondFirstPipeInstanceIsRefused ClientIsOnlyIdentifiedWhenTheServerImpersonatesIt
-KitPipeRefusesAClientWithoutTheUsersSid PipeNameOf257UnitsIsRefused
+KitPipeRefusesAClientWithoutTheUsersSid
 ConsoleProgramStartedAsTheServerGetsAConsoleWindow ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself
 CommandLineOfMoreThan32766UnitsIsRefused CurrentDirectoryOver259UnitsIsRefused
 CmdTakesOnlyTheOrBranchAfterANegativeExitCode"

@@ -195,8 +195,16 @@ bool PipeNameAccepted(std::size_t units, DWORD& error) {
   return static_cast<bool>(created);
 }
 
+// What the client relies on is asserted: its longest session value can name
+// a pipe, and a name of 257 units after the prefix cannot. Where the limit
+// lies between them is only reported: the documentation gives 256 units for
+// the whole name, Wine takes 250 after the prefix (the whole name under
+// MAX_PATH), and 256 after it has been seen claimed too.
 TEST(WindowsFacts, PipeNameOf257UnitsIsRefused) {
-  const Fact fact{"a pipe name of 256 units after \\\\.\\pipe\\ is accepted and one of 257 refused", false};
+  const Fact fact{
+      "a pipe name of 257 units after \\\\.\\pipe\\ is refused, and one of the client's longest session "
+      "value (247 units, 256 with the prefix) is accepted",
+      true};
   DWORD error_256 = 0;
   DWORD error_257 = 0;
   const bool accepted_256 = PipeNameAccepted(256, error_256);
@@ -208,7 +216,7 @@ TEST(WindowsFacts, PipeNameOf257UnitsIsRefused) {
   }
   const bool client_longest = PipeNameAccepted(kClientsLongestSession, ignored);
   Observation observation;
-  observation.holds = accepted_256 && !accepted_257;
+  observation.holds = client_longest && !accepted_257;
   observation.seen =
       "256 units: " + (accepted_256 ? std::string("created") : "refused with " + ErrorText(error_256)) +
       "; 257 units: " + (accepted_257 ? std::string("created") : "refused with " + ErrorText(error_257)) +

@@ -59,10 +59,37 @@ std::wstring VolumeGuidPath(const std::wstring& path, DWORD& error) {
   return std::wstring(volume) + path.substr(wcslen(mount_point));
 }
 
+// What the probe started by program in directory wrote: its module file
+// name and its current directory; nothing when it could not be started
+// (error set).
+struct ProbeNames {
+  bool started = false;
+  DWORD error = 0;
+  std::wstring module_name;
+  std::wstring directory;
+};
+
+ProbeNames StartProbeForNames(const TempFolder& folder, const std::wstring& program,
+                              const std::wstring& directory) {
+  ProbeNames names;
+  DeleteFileW(folder.File(L"names.txt").c_str());
+  StartedProcess probe = StartProgram(program, L"names \"" + folder.File(L"names.txt") + L"\"", directory);
+  names.started = static_cast<bool>(probe);
+  names.error = probe ? 0 : GetLastError();
+  WaitForExit(probe, kBoundMs);
+  const std::wstring text = ReadWideText(folder.File(L"names.txt"));
+  const std::size_t line_end = text.find(L'\n');
+  names.module_name = text.substr(0, line_end);
+  if (line_end != std::wstring::npos) names.directory = text.substr(line_end + 1);
+  return names;
+}
+
+std::string Quoted(const std::wstring& text) { return "\"" + Narrow(text) + "\""; }
+
 TEST(WindowsFacts, ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself) {
   const Fact fact{
-      "a process started by a \\\\?\\Volume{...}\\ path, in such a current directory, runs, and the "
-      "client started so starts vqPipeServer.exe from its own folder",
+      "a program started by a \\\\?\\Volume{...}\\ path gets a module file name from which the client's "
+      "folder rule finds its folder: the client started so starts vqPipeServer.exe from beside itself",
       false};
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(L"vqPipeClient.exe", L"vqPipeClient.exe"));
@@ -77,47 +104,44 @@ TEST(WindowsFacts, ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself) 
     ReportFact(fact, observation);
     return;
   }
-  const std::wstring names_arguments = L"names \"" + folder.File(L"names.txt") + L"\"";
-  StartedProcess probe = StartProgram(volume_folder + kProbe, names_arguments, volume_folder);
-  const DWORD start_error = probe ? 0 : GetLastError();
-  const DWORD probe_exit = WaitForExit(probe, kBoundMs);
-  DWORD fallback_error = 0;
-  if (!probe) {
-    // Where the system refuses such a current directory, the name that a
-    // program started by such a path gets is still worth reporting.
-    StartedProcess from_drive = StartProgram(volume_folder + kProbe, names_arguments, folder.Path());
-    fallback_error = from_drive ? 0 : GetLastError();
-    WaitForExit(from_drive, kBoundMs);
+  // From a current directory of the same form first; where the system
+  // refuses that, from the drive-letter form: the module file name, which
+  // the folder rule reads, comes from the program's path alone.
+  std::wstring directory = volume_folder;
+  ProbeNames names = StartProbeForNames(folder, volume_folder + kProbe, directory);
+  const ProbeNames from_volume = names;
+  if (!names.started) {
+    directory = folder.Path();
+    names = StartProbeForNames(folder, volume_folder + kProbe, directory);
   }
-  const std::wstring names = ReadWideText(folder.File(L"names.txt"));
-  const std::wstring module_name = names.substr(0, names.find(L'\n'));
-  const std::wstring directory =
-      names.find(L'\n') == std::wstring::npos ? L"" : names.substr(names.find(L'\n') + 1);
-
   StartedProcess client =
       StartProgram(volume_folder + L"vqPipeClient.exe",
-                   L"/SESSION_ID:" + UniqueName(L"VOLUME") + L" /COMMAND:NO_OP", volume_folder);
+                   L"/SESSION_ID:" + UniqueName(L"VOLUME") + L" /COMMAND:NO_OP", directory);
+  const DWORD client_error = client ? 0 : GetLastError();
   const DWORD client_exit = WaitForExit(client, kBoundMs);
   const bool server_started = FileExists(folder.File(kServerStartsFile));
   const std::u16string client_folder =
-      GetModuleFileDirectory(std::u16string(module_name.begin(), module_name.end()));
+      GetModuleFileDirectory(std::u16string(names.module_name.begin(), names.module_name.end()));
 
-  observation.holds =
-      probe_exit == 0 && client_exit == static_cast<DWORD>(kFakeServerReply) && server_started;
-  observation.seen =
-      "started as " + Narrow(volume_folder) + "...: " +
-      (probe ? std::string()
-             : "CreateProcessW failed with " + ErrorText(start_error) +
-                   "; started by that path from a drive-letter current directory " +
-                   (fallback_error != 0 ? "it failed with " + ErrorText(fallback_error) : "it ran") +
-                   ", and ") +
-      "GetModuleFileNameW gave " + (module_name.empty() ? "nothing" : "\"" + Narrow(module_name) + "\"") +
-      ", GetCurrentDirectoryW \"" + Narrow(directory) + "\"; the client's folder rule makes " +
-      (client_folder.empty()
-           ? std::string("no folder")
-           : "\"" + Narrow(std::wstring(client_folder.begin(), client_folder.end())) + "\"") +
-      " of it; the client ended with " + std::to_string(client_exit) + " and " +
-      (server_started ? "started" : "did not start") + " the server beside itself";
+  observation.holds = client_exit == static_cast<DWORD>(kFakeServerReply) && server_started;
+  observation.seen = "started as " + Narrow(volume_folder) + "...";
+  observation.seen += from_volume.started ? " in such a current directory: "
+                                          : ": refused in such a current directory (" +
+                                                ErrorText(from_volume.error) + "); from a drive-letter one: ";
+  if (!names.started) {
+    observation.seen += "refused too (" + ErrorText(names.error) + ")";
+  } else {
+    observation.seen +=
+        "GetModuleFileNameW gave " + Quoted(names.module_name) + ", GetCurrentDirectoryW " +
+        Quoted(names.directory) + "; the client's folder rule makes " +
+        (client_folder.empty() ? std::string("no folder")
+                               : Quoted(std::wstring(client_folder.begin(), client_folder.end()))) +
+        " of it";
+  }
+  observation.seen += "; the client " + (client ? "ended with " + std::to_string(client_exit) + " and " +
+                                                      (server_started ? "started" : "did not start") +
+                                                      " the server beside itself"
+                                                : "could not be started (" + ErrorText(client_error) + ")");
   ReportFact(fact, observation);
 }
 

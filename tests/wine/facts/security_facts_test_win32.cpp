@@ -89,7 +89,7 @@ TEST(WindowsFacts, KitPipeCarriesTheDescriptorItAskedFor) {
   const Fact fact{
       "the server kit's pipe carries the DACL it was created with, read back with GetSecurityInfo: "
       "full access for the server's user, SYSTEM and the administrators, nothing for anyone else",
-      false};
+      true};
   const std::wstring session = UniqueName(L"DACL");
   KitServer kit(session);
   ASSERT_TRUE(kit.Serving());
