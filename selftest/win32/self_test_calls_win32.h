@@ -34,6 +34,9 @@
   CALL(GetCurrentProcess)                     \
   CALL(GetCurrentProcessId)                   \
   CALL(SetHandleInformation)                  \
+  CALL(InitializeProcThreadAttributeList)     \
+  CALL(UpdateProcThreadAttribute)             \
+  CALL(DeleteProcThreadAttributeList)         \
   CALL(SetErrorMode)                          \
   CALL(GetEnvironmentStringsW)                \
   CALL(FreeEnvironmentStringsW)               \

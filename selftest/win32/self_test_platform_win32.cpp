@@ -85,6 +85,39 @@ std::vector<std::string> OtherProgramsInJob(HANDLE job, DWORD program_id) {
   return programs;
 }
 
+// The attribute list that lets a new process inherit these handles and no
+// other; empty when the system cannot make one.
+class InheritedHandles {
+ public:
+  InheritedHandles(HANDLE first, HANDLE second) : handles_{first, second} {
+    SIZE_T size = 0;
+    selftest_win32.InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !selftest_win32.InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!selftest_win32.UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                                  sizeof(handles_), nullptr, nullptr)) {
+      Delete();
+    }
+  }
+  ~InheritedHandles() { Delete(); }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
+
+ private:
+  void Delete() {
+    if (list_ != nullptr) selftest_win32.DeleteProcThreadAttributeList(list_);
+    list_ = nullptr;
+  }
+
+  HANDLE handles_[2];
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 }  // namespace
 
 std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder) {
@@ -181,18 +214,23 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
   run.id = next_id_++;
   run.folder = work_folder;
   run.job = KillOnCloseJob(containment_);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.Get();
-  startup.hStdOutput = output.Get();
-  startup.hStdError = output.Get();
+  // Only these two handles: the program would otherwise also inherit what
+  // vqSelfTest got from its own caller (a CI system's output pipe, say),
+  // and a process that it leaves could hold that open.
+  const InheritedHandles inherited(input.Get(), output.Get());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.Get();
+  startup.StartupInfo.hStdOutput = output.Get();
+  startup.StartupInfo.hStdError = output.Get();
+  startup.lpAttributeList = inherited.List();
+  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
+  if (inherited.List() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION created{};
-  // The runner has one thread and makes its files inheritable only here,
-  // so the program inherits these two handles and no other.
-  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                     environment.data(), work_folder.c_str(), &startup, &created)) {
+  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                     environment.data(), work_folder.c_str(), &startup.StartupInfo,
+                                     &created)) {
     outcome.system_error = selftest_win32.GetLastError();
     return outcome;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -29,6 +30,16 @@ TEST(Fixture, WritesIntoItsTempFolder) {
     ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
   }
   std::printf("temp folder: %ls\n", temp);
+}
+
+// Signals the event whose handle value VQ_FIXTURE_EVENT names, if this
+// process has inherited that handle: it must not have.
+TEST(Fixture, SignalsAnInheritedEvent) {
+  wchar_t value[32] = {};
+  if (GetEnvironmentVariableW(L"VQ_FIXTURE_EVENT", value, 32) == 0) GTEST_SKIP() << "no event named";
+  const auto handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::wcstoul(value, nullptr, 10)));
+  DWORD flags = 0;
+  if (GetHandleInformation(handle, &flags)) SetEvent(handle);
 }
 
 TEST(Hang, Forever) { Sleep(INFINITE); }

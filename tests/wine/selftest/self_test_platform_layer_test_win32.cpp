@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct World {
   std::wstring environment;
   std::wstring directory;
   STARTUPINFOW startup{};
+  LPPROC_THREAD_ATTRIBUTE_LIST startup_list = nullptr;
+  LPPROC_THREAD_ATTRIBUTE_LIST attribute_list = nullptr;
+  DWORD_PTR attribute = 0;
+  std::vector<HANDLE> inherited;
   std::wstring output_file;
   bool assign_fails = false;
   DWORD other_processes = 0;
@@ -74,6 +79,24 @@ void InstallFakes() {
     world.output_file = name;
     return kOutput;
   };
+  selftest_win32.InitializeProcThreadAttributeList = [](LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD,
+                                                        PSIZE_T size) {
+    world.calls.push_back("InitializeProcThreadAttributeList " + std::to_string(count));
+    *size = 64;
+    return list != nullptr ? TRUE : FALSE;
+  };
+  selftest_win32.UpdateProcThreadAttribute = [](LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD, DWORD_PTR attribute,
+                                                PVOID value, SIZE_T size, PVOID, PSIZE_T) {
+    world.calls.push_back("UpdateProcThreadAttribute");
+    world.attribute_list = list;
+    world.attribute = attribute;
+    const auto* handles = static_cast<const HANDLE*>(value);
+    world.inherited.assign(handles, handles + size / sizeof(HANDLE));
+    return TRUE;
+  };
+  selftest_win32.DeleteProcThreadAttributeList = [](LPPROC_THREAD_ATTRIBUTE_LIST) {
+    world.calls.push_back("DeleteProcThreadAttributeList");
+  };
   selftest_win32.GetEnvironmentStringsW = [] { return const_cast<LPWCH>(kEnvironment); };
   selftest_win32.FreeEnvironmentStringsW = [](LPWCH) { return TRUE; };
   selftest_win32.CreateProcessW = [](LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
@@ -91,6 +114,9 @@ void InstallFakes() {
     world.environment.assign(block, length + 2);
     world.directory = directory;
     world.startup = *startup;
+    world.startup_list = startup->cb == sizeof(STARTUPINFOEXW)
+                             ? reinterpret_cast<const STARTUPINFOEXW*>(startup)->lpAttributeList
+                             : nullptr;
     *created = PROCESS_INFORMATION{kProcess, kThread, kProcessId, 1};
     return TRUE;
   };
@@ -171,17 +197,25 @@ TEST_F(SelfTestPlatformLayer, StartsTheProgramSuspendedInAKillOnCloseJobThenResu
   Win32SelfTestPlatform platform(JobContainment::kNested);
   const LaunchOutcome launched = platform.Launch(Launch());
   ASSERT_TRUE(launched.started);
-  EXPECT_EQ((std::vector<std::string>{"CreateFileW inheritable", "CreateFileW inheritable",
-                                      "CreateJobObjectW", "SetInformationJobObject", "CreateProcessW",
-                                      "AssignProcessToJobObject", "ResumeThread"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "CreateFileW inheritable", "CreateFileW inheritable", "CreateJobObjectW",
+                "SetInformationJobObject", "InitializeProcThreadAttributeList 1",
+                "InitializeProcThreadAttributeList 1", "UpdateProcThreadAttribute", "CreateProcessW",
+                "AssignProcessToJobObject", "ResumeThread", "DeleteProcThreadAttributeList"}),
             world.calls);
+  // It inherits its standard handles and nothing else.
+  EXPECT_EQ(static_cast<DWORD_PTR>(PROC_THREAD_ATTRIBUTE_HANDLE_LIST), world.attribute);
+  EXPECT_EQ((std::vector<HANDLE>{kInput, kOutput}), world.inherited);
+  EXPECT_NE(nullptr, world.startup_list);
+  EXPECT_EQ(world.attribute_list, world.startup_list);
   EXPECT_EQ(
       static_cast<DWORD>(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION),
       world.limit_flags);
   EXPECT_EQ(L"C:\\bundle\\t.exe", world.application);
   EXPECT_EQ(L"\"C:\\bundle\\t.exe\" --gtest_brief=1 \"--gtest_output=xml:C:\\T\\a b\\results.xml\"",
             world.command_line);
-  EXPECT_EQ(static_cast<DWORD>(CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW),
+  EXPECT_EQ(static_cast<DWORD>(CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW |
+                               EXTENDED_STARTUPINFO_PRESENT),
             world.creation_flags);
   EXPECT_TRUE(world.inherit);
   EXPECT_EQ(L"C:\\T\\a b\\", world.directory);
@@ -245,7 +279,7 @@ TEST_F(SelfTestPlatformLayer, AProgramThatCannotJoinTheJobStillRunsAndIsEndedByI
   Win32SelfTestPlatform platform(JobContainment::kNested);
   const LaunchOutcome launched = platform.Launch(Launch());
   ASSERT_TRUE(launched.started);
-  EXPECT_EQ("ResumeThread", world.calls.back());
+  EXPECT_NE(world.calls.end(), std::find(world.calls.begin(), world.calls.end(), "ResumeThread"));
   world.calls.clear();
   const FinishOutcome finished = platform.Finish(launched.run, true);
   EXPECT_EQ((std::vector<std::string>{"TerminateProcess"}), world.calls);

@@ -19,8 +19,8 @@ constexpr DWORD kRunBoundMs = 60000;
 // Every outcome a test program can have.
 const char kEveryOutcome[] =
     "# the fixture, as programs that pass, fail, hang, crash and leave a process behind\n"
-    "passing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Passes:Fixture.Skips:Fixture."
-    "WritesIntoItsTempFolder\n"
+    "passing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Passes:Fixture.Skips:"
+    "Fixture.WritesIntoItsTempFolder:Fixture.SignalsAnInheritedEvent\n"
     "failing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Fails\n"
     "hanging\t2\tvq_selftest_fixture.exe\t--gtest_filter=Hang.*\n"
     "crashing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Crash.*\n"
@@ -64,7 +64,8 @@ class SelfTestRunner : public testing::Test {
     const std::string label = "scratch folder: ";
     const std::size_t start = output.find(label);
     if (start == std::string::npos) return std::wstring();
-    const std::size_t end = output.find(' ', start + label.size());
+    // The path may hold blanks; what follows it is " (removed afterwards)" or " (kept)".
+    const std::size_t end = output.find(" (", start + label.size());
     const std::string folder = output.substr(start + label.size(), end - start - label.size());
     return std::wstring(folder.begin(), folder.end());
   }
@@ -80,30 +81,41 @@ std::vector<const XmlElement*> Cases(const XmlElement& suite) { return suite.Chi
 
 TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
   WriteManifest(kEveryOutcome);
+  // An inheritable handle that vqSelfTest inherits and its programs must not.
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  const UniqueHandle event(CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VQ_FIXTURE_EVENT",
+                                      std::to_wstring(reinterpret_cast<ULONG_PTR>(event.Get())).c_str()));
   const ULONGLONG start = GetTickCount64();
   const RunnerRun run = RunRunner(L"--jobs 3");
   const ULONGLONG elapsed = GetTickCount64() - start;
   EXPECT_EQ(1u, run.exit_code) << run.output;
   for (const char* line :
-       {"PASS   passing  3 tests, 1 skipped", "FAIL   failing  1 test, 1 failed",
+       {"PASS   passing  4 tests, 1 skipped", "FAIL   failing  1 test, 1 failed",
         "HUNG   hanging  vq_selftest_fixture.exe did not end within its time limit of 2 s",
         "CRASH  crashing  vq_selftest_fixture.exe ended with exception 0xC0000005 and wrote no test",
         "PASS   orphan  1 test", "1 process it left running ended",
         "NOT STARTED  missing  not_there.exe could not be started (system error 2)",
-        "vqSelfTest: 6 test programs, 8 tests: 4 failed in 4 programs, 1 skipped"}) {
+        "vqSelfTest: 6 test programs, 9 tests: 4 failed in 4 programs, 1 skipped"}) {
     EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\n" << run.output;
   }
   // The hanging program did not hold the others up beyond its limit.
   EXPECT_LT(elapsed, 20000u);
+  SetEnvironmentVariableW(L"VQ_FIXTURE_EVENT", nullptr);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(event.Get(), 0))
+      << "a test program inherited a handle of vqSelfTest's caller";
 
   const XmlOutcome results = ReadXml(ReadBytes(results_.File(L"selftest-results.xml")));
   ASSERT_TRUE(results.ok) << results.error;
-  EXPECT_EQ("8", *results.root.Attribute("tests"));
+  EXPECT_EQ("9", *results.root.Attribute("tests"));
   EXPECT_EQ("4", *results.root.Attribute("failures"));
   EXPECT_EQ("1", *results.root.Attribute("skipped"));
   const std::vector<const XmlElement*> suites = results.root.Children("testsuite");
   ASSERT_EQ(6u, suites.size());
-  ASSERT_EQ(3u, Cases(*suites[0]).size());
+  ASSERT_EQ(4u, Cases(*suites[0]).size());
   EXPECT_EQ("passing.Fixture", *Cases(*suites[0])[0]->Attribute("classname"));
   EXPECT_EQ("not enforced by this system: the fixture's own reason",
             *Cases(*suites[0])[1]->Children("skipped")[0]->Attribute("message"));
@@ -147,7 +159,7 @@ TEST_F(SelfTestRunner, ListsAndRunsOnlyWhatItIsAskedTo) {
   const RunnerRun only = RunRunner(L"--only passing --keep");
   EXPECT_EQ(0u, only.exit_code) << only.output;
   EXPECT_NE(std::string::npos,
-            only.output.find("vqSelfTest: 1 test program, 3 tests: all passed (1 skipped)"))
+            only.output.find("vqSelfTest: 1 test program, 4 tests: all passed (2 skipped)"))
       << only.output;
   // --keep: the scratch folder stays, with what the program left in it.
   const std::wstring scratch = ScratchFolder(only.output);
