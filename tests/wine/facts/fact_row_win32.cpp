@@ -104,6 +104,20 @@ KitServer::~KitServer() {
   thread_.join();
 }
 
+BoundedThread::BoundedThread(std::function<void()> work)
+    : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  thread_ = std::thread([this, work = std::move(work)] {
+    work();
+    SetEvent(done_.Get());
+  });
+}
+
+BoundedThread::~BoundedThread() { thread_.join(); }
+
+bool BoundedThread::Ended(DWORD timeout_ms) const {
+  return WaitForSingleObject(done_.Get(), timeout_ms) == WAIT_OBJECT_0;
+}
+
 HANDLE OpenPipeAsClient(const std::wstring& pipe, DWORD access) {
   return CreateFileW(pipe.c_str(), access, 0, nullptr, OPEN_EXISTING,
                      SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);

@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/win32/server/session_server_win32.h"
+#include "platform/win32/unique_handle.h"
 
 // windows_facts' rows: each test checks one fact about the system that the
 // design depends on, on the machine it runs on, and ends with ReportFact.
@@ -80,6 +82,26 @@ class KitServer {
   std::wstring pipe_;
   std::thread thread_;
   bool serving_ = false;
+};
+
+// Runs work on a thread of its own and waits for it with a bound: a row
+// that finds the system behaving otherwise must still end. (std::async
+// would need the C++ run-time's call_once, whose thread-local state GCC's
+// and clang's MinGW builds keep differently.)
+class BoundedThread {
+ public:
+  explicit BoundedThread(std::function<void()> work);
+  // Joins the thread, however long it still takes.
+  ~BoundedThread();
+  BoundedThread(const BoundedThread&) = delete;
+  BoundedThread& operator=(const BoundedThread&) = delete;
+
+  // True when the work ended within timeout_ms.
+  bool Ended(DWORD timeout_ms) const;
+
+ private:
+  UniqueHandle done_;
+  std::thread thread_;
 };
 
 // Opens the pipe as a client with access (SECURITY_SQOS_PRESENT |

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <chrono>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -53,10 +51,13 @@ TEST(WindowsFacts, SecondFirstPipeInstanceIsRefused) {
   SessionServer other;
   AnswersZero answers;
   const std::u16string session_value(session.begin(), session.end());
-  auto other_serve = std::async(std::launch::async, [&] { return other.Serve(session_value, answers); });
-  const bool ended = other_serve.wait_for(std::chrono::milliseconds(kBoundMs)) == std::future_status::ready;
-  if (!ended) other.Stop();
-  const int32_t other_result = other_serve.get();
+  int32_t other_result = 0;
+  bool ended = false;
+  {
+    const BoundedThread other_serve([&] { other_result = other.Serve(session_value, answers); });
+    ended = other_serve.Ended(kBoundMs);
+    if (!ended) other.Stop();
+  }
   std::wstring reply;
   const bool first_answers = CallSessionPipe(session, RequestMessage(L"\"/COMMAND:NO_OP\""), reply);
   observation.seen +=
@@ -166,17 +167,20 @@ TEST(WindowsFacts, ClientIsOnlyIdentifiedWhenTheServerImpersonatesIt) {
   ImpersonatingServer server(PipePath(name));
   ASSERT_TRUE(server.Ready()) << ErrorText(GetLastError());
   // The client's own pipe call, on a thread of its own.
-  auto client = std::async(std::launch::async, [&] {
-    const std::u16string pipe = u"\\\\.\\pipe\\" + std::u16string(name.begin(), name.end());
-    std::vector<char> request(kMessageBytes, '\0');
-    std::vector<char> reply(kMessageBytes, '\0');
-    return CallPipeAtIdentificationLevel(pipe.c_str(), request.data(), kMessageBytes, reply.data(),
-                                         kMessageBytes, 1000);
-  });
+  PipeCallResult called;
   SECURITY_IMPERSONATION_LEVEL level = SecurityAnonymous;
-  const std::string failure = server.ServeOnce(level);
-  if (client.wait_for(std::chrono::milliseconds(kBoundMs)) != std::future_status::ready) server.Close();
-  const PipeCallResult called = client.get();
+  std::string failure;
+  {
+    const BoundedThread client([&] {
+      const std::u16string pipe = u"\\\\.\\pipe\\" + std::u16string(name.begin(), name.end());
+      std::vector<char> request(kMessageBytes, '\0');
+      std::vector<char> reply(kMessageBytes, '\0');
+      called = CallPipeAtIdentificationLevel(pipe.c_str(), request.data(), kMessageBytes, reply.data(),
+                                             kMessageBytes, 1000);
+    });
+    failure = server.ServeOnce(level);
+    if (!client.Ended(kBoundMs)) server.Close();
+  }
 
   Observation observation;
   observation.holds = failure.empty() && level == SecurityIdentification;

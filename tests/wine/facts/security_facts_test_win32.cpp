@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -123,15 +122,16 @@ TEST(WindowsFacts, KitPipeCarriesTheDescriptorItAskedFor) {
 // Opens the pipe on a thread of its own that impersonates token; the error,
 // 0 when it opened.
 DWORD OpenImpersonating(HANDLE token, const std::wstring& pipe) {
-  return std::async(std::launch::async,
-                    [&] {
-                      if (!SetThreadToken(nullptr, token)) return GetLastError();
-                      DWORD error = 0;
-                      const UniqueHandle opened = OpenKitPipe(pipe, GENERIC_READ | GENERIC_WRITE, error);
-                      RevertToSelf();
-                      return error;
-                    })
-      .get();
+  DWORD error = 0;
+  const BoundedThread impersonating([&] {
+    if (!SetThreadToken(nullptr, token)) {
+      error = GetLastError();
+      return;
+    }
+    const UniqueHandle opened = OpenKitPipe(pipe, GENERIC_READ | GENERIC_WRITE, error);
+    RevertToSelf();
+  });
+  return error;
 }
 
 // The token's group of that SID is present (enabled or not).
