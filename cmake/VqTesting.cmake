@@ -1,5 +1,7 @@
 # GoogleTest, and the helper that registers a test run under Wine.
 
+include(${PROJECT_SOURCE_DIR}/selftest/SelfTestBundle.cmake)
+
 if(WIN32)
   # Debian's googletest sources, cross-built with the same compiler. They are
   # not ours to keep warning-free, so their directory drops -Werror.
@@ -28,7 +30,9 @@ if(WIN32 AND NOT TEST wine_start)
 endif()
 
 # vq_add_wine_test(NAME name COMMAND target args... [TIMEOUT seconds])
-# CTest prefixes the command with the cross-compiling emulator (wine).
+# CTest prefixes the command with the cross-compiling emulator (wine). The
+# test also joins the Windows self-test bundle, with the same program,
+# arguments and time limit (see selftest/SelfTestBundle.cmake).
 function(vq_add_wine_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -39,4 +43,7 @@ function(vq_add_wine_test)
     FIXTURES_REQUIRED wine
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${_vq_wine_env}")
+  if(WIN32)
+    vq_selftest_add(NAME ${ARG_NAME} TIMEOUT ${ARG_TIMEOUT} COMMAND ${ARG_COMMAND})
+  endif()
 endfunction()

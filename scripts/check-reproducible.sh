@@ -6,7 +6,8 @@
 # into its own build directory (of different lengths), and compares the files
 # byte for byte. It also looks for the paths of this machine inside them.
 # Then it makes the package, the symbols ZIP and the server SDK from each tree
-# with scripts/package.sh (each into a build directory of its own) and
+# with scripts/package.sh, and the Windows self-test bundle with
+# scripts/selftest-bundle.sh (each into a build directory of its own), and
 # compares the ZIPs. Prints the result; exits 1 when anything differs.
 #
 #   sh scripts/check-reproducible.sh [work dir]    (default: build/reproducible)
@@ -87,19 +88,32 @@ sh "$root/scripts/package.sh" "$work/package-a" >"$work/package-a.log" 2>&1 ||
   { echo "package.sh failed for $root: see $work/package-a.log" >&2; exit 1; }
 sh "$copy/scripts/package.sh" "$work/package-from-the-copy-with-a-longer-path" >"$work/package-b.log" 2>&1 ||
   { echo "package.sh failed for $copy: see $work/package-b.log" >&2; exit 1; }
-# Each ZIP: the package, the symbols and the server SDK.
-for zip_a in "$work"/package-a/*.zip; do
-  zip_b="$work/package-from-the-copy-with-a-longer-path/$(basename "$zip_a")"
-  if cmp -s "$zip_a" "$zip_b"; then
-    echo "identical  $(basename "$zip_a")  $(sha256sum "$zip_a" | cut -d' ' -f1)"
+# compare_zips A B: the two ZIPs byte for byte.
+compare_zips() {
+  if cmp -s "$1" "$2"; then
+    echo "identical  $(basename "$1")  $(sha256sum "$1" | cut -d' ' -f1)"
   else
-    echo "DIFFERENT  $(basename "$zip_a"): $(cmp "$zip_a" "$zip_b" 2>&1 | head -n 1)"
+    echo "DIFFERENT  $(basename "$1"): $(cmp "$1" "$2" 2>&1 | head -n 1)"
     status=1
   fi
+}
+# Each ZIP: the package, the symbols and the server SDK.
+for zip_a in "$work"/package-a/*.zip; do
+  compare_zips "$zip_a" "$work/package-from-the-copy-with-a-longer-path/$(basename "$zip_a")"
 done
 
+echo
+echo "==> the self-test bundle of both trees"
+sh "$root/scripts/selftest-bundle.sh" "$work/selftest-build-a" "$work/selftest-a" >"$work/selftest-a.log" 2>&1 ||
+  { echo "selftest-bundle.sh failed for $root: see $work/selftest-a.log" >&2; exit 1; }
+sh "$copy/scripts/selftest-bundle.sh" "$work/selftest-build-from-the-copy-with-a-longer-path" \
+  "$work/selftest-b" >"$work/selftest-b.log" 2>&1 ||
+  { echo "selftest-bundle.sh failed for $copy: see $work/selftest-b.log" >&2; exit 1; }
+compare_zips "$(ls "$work"/selftest-a/*.zip)" "$(ls "$work"/selftest-b/*.zip)"
+
 if [ "$status" -eq 0 ]; then
-  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same ZIPs."
+  echo "Reproducible: both builds ($build_type) gave byte-identical files, free of build paths, and the same" \
+    "ZIPs: the package, the symbols, the server SDK and the self-test bundle."
 else
   echo "NOT reproducible ($build_type): see above." >&2
 fi

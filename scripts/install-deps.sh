@@ -6,14 +6,18 @@
 # the llvm package) for the Windows build with clang, zip for the package,
 # and osslsigncode with openssl for the signing test.
 #
-#   sh scripts/install-deps.sh [package]
+#   sh scripts/install-deps.sh [package | selftest]
 #
 # With "package", only what scripts/package.sh needs: CMake, the native
-# compiler (for the error table's generator), the cross compiler and zip.
+# compiler (for the error table's generator), the cross compiler and zip;
+# with "selftest", what scripts/selftest-bundle.sh needs: the same and
+# GoogleTest's sources.
 set -eu
 
 packages="cmake g++ make g++-mingw-w64-i686 zip unzip"
-if [ "${1:-}" != package ]; then
+if [ "${1:-}" = selftest ]; then
+  packages="$packages googletest"
+elif [ "${1:-}" != package ]; then
   packages="$packages libgtest-dev googletest wine wine32:i386
   clang libclang-rt-14-dev clang-format clang-tidy llvm osslsigncode openssl"
 fi

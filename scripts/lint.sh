@@ -5,7 +5,8 @@
 #    (without git, as in an unpacked source archive: every one outside build/).
 # 2. clang-tidy (.clang-tidy) over the portable parts (support/, options/,
 #    errors/, protocol/, and the portable halves of client/, terminator/,
-#    server_kit/ and checker/) and the native tests (tests/unit/,
+#    server_kit/, checker/ and the self-test runner's selftest/) and the
+#    native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
 #    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
 #    generated error-table header, which the tests include, is made. The
@@ -14,15 +15,15 @@
 #    3 and 4 cover them. Neither are the fuzz targets or the benchmarks (their
 #    options are off in a plain native build).
 # 3. Only the Windows halves (platform/win32/, client/win32/, terminator/win32/,
-#    server_kit/win32/, checker/win32/), the server SDK's example
+#    server_kit/win32/, checker/win32/, selftest/win32/), the server SDK's example
 #    (server_kit/sdk/), reference/, tests/wine/, bench/ and examples/ include
 #    windows.h, in files named *_win32.cpp / *_win32.h or under a win32/
 #    folder or examples/ (callers for Windows, named as an integrator would
 #    name them).
 # 4. Includes follow the floors (docs/architecture.md): support/, then options/
 #    and errors/, then protocol/; the deliverables (client/, terminator/,
-#    server_kit/, checker/) stand on those and on platform/win32/ for their
-#    Windows halves, and never include each other; the server SDK's example
+#    server_kit/, checker/, selftest/) stand on those and on platform/win32/
+#    for their Windows halves, and never include each other; the server SDK's example
 #    (server_kit/sdk/) includes only protocol/ and the kit, as the SDK holds
 #    them; no shipped source includes bench/ or tests/.
 # A step whose tool is missing is skipped with a message, not failed
@@ -119,7 +120,7 @@ run_clang_tidy_step() {
   fi
   # CMake writes each entry's "file" on a line of its own.
   sed -n 's/^ *"file": *"\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json" |
-    grep -E "^$root/(options|errors|support|protocol|client|terminator|server_kit|checker|tests/unit|tests/fakes)/" |
+    grep -E "^$root/(options|errors|support|protocol|client|terminator|server_kit|checker|selftest|tests/unit|tests/fakes)/" |
     sort -u >"$work/tidy-files" || true
   if [ ! -s "$work/tidy-files" ]; then
     echo "lint: clang-tidy: FAILED: no core or test sources in $build_dir/compile_commands.json" >&2
@@ -170,7 +171,7 @@ fi
 # --- 3. windows.h only in the Windows layer --------------------------------
 echo "==> [lint] windows.h"
 # The folders of Windows-only code, the only ones that may include windows.h.
-windows_dirs="platform/win32 client/win32 terminator/win32 server_kit/win32 server_kit/sdk checker/win32 reference
+windows_dirs="platform/win32 client/win32 terminator/win32 server_kit/win32 server_kit/sdk checker/win32 selftest/win32 reference
   tests/wine bench examples"
 windows_dirs_text=$(echo $windows_dirs | sed 's|\([^ ]*\)|\1/|g; s| |, |g')
 tracked h hpp cpp cc c inc >"$work/sources"
@@ -226,11 +227,14 @@ server_kit/win32: $floors platform/win32 server_kit server_kit/win32
 server_kit/sdk: protocol server_kit server_kit/win32
 checker: $floors checker
 checker/win32: $floors platform/win32 checker checker/win32
+selftest: $floors selftest
+selftest/win32: $floors platform/win32 selftest selftest/win32
 reference: $floors platform/win32 server_kit server_kit/win32 reference
 tools: support options errors tools
 FLOORS
 rooms="support options errors protocol platform/win32 client/win32 client terminator/win32 terminator
-  server_kit/win32 server_kit/sdk server_kit checker/win32 checker reference tools tests bench examples"
+  server_kit/win32 server_kit/sdk server_kit checker/win32 checker selftest/win32 selftest reference tools tests bench
+  examples"
 while IFS= read -r file; do
   sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" | while IFS= read -r header; do
     printf '%s %s\n' "$file" "$header"
@@ -258,7 +262,7 @@ awk -v rooms="$rooms" '
     if (!((from, to) in may)) {
       printf "  %s includes %s: %s/ may not include %s/", $1, $2, from, to
       if (to == "tests" || to == "bench") printf " (no shipped source includes tests/ or bench/)"
-      else if (from ~ /^(client|terminator|server_kit|checker)/ && to ~ /^(client|terminator|server_kit|checker)/)
+      else if (from ~ /^(client|terminator|server_kit|checker|selftest)/ && to ~ /^(client|terminator|server_kit|checker|selftest)/)
         printf " (the deliverables share only the floors below them: move what both need to protocol/ or platform/win32/)"
       else printf " (an include may only run down the floors)"
       printf "\n"

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: the native unit suite, the same suite
 # under the sanitizers, the Windows build's tests under Wine, built once with
 # GCC and once with clang (each in its own build folder and Wine prefix), the
-# static checks (scripts/lint.sh), and each fuzz target for a bounded time
+# GCC build's test programs as the Windows self-test bundle run from an empty
+# folder (scripts/selftest-bundle.sh, scripts/selftest-wine.sh), the static
+# checks (scripts/lint.sh), and each fuzz target for a bounded time
 # (VQ_FUZZ_SECONDS per target, default 20).
 set -eu
 cd "$(dirname "$0")/.."
@@ -20,6 +22,17 @@ for preset in native native-sanitize windows windows-clang; do
     status=1
   fi
 done
+
+# The Windows build's test programs once more, as the self-test bundle that
+# integrators run on Windows: zipped, unpacked into an empty folder and run
+# by vqSelfTest.exe under Wine, in the Wine prefix of the windows preset.
+echo "==> [selftest] the self-test bundle, unpacked and run under Wine"
+if ! sh scripts/selftest-bundle.sh build/windows build/selftest ||
+  ! WINEPREFIX="$PWD/build/windows/wineprefix" sh scripts/selftest-wine.sh \
+    "$(ls -t build/selftest/vq-selftest-*.zip | head -n 1)" build/selftest/run; then
+  echo "==> [selftest] FAILED" >&2
+  status=1
+fi
 
 echo "==> [lint] static checks"
 if ! sh scripts/lint.sh; then

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "error_table_json_path.h"
 #include "errors/pipe_error.h"
 #include "vq_error_codes.h"
 
@@ -21,7 +22,7 @@ std::string Text(const char16_t* message) {
 }
 
 std::string ReadJson() {
-  std::ifstream file(VQ_ERROR_TABLE_JSON, std::ios::binary);
+  std::ifstream file(ErrorTableJsonPath(), std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -55,7 +56,7 @@ TEST(ErrorTableHeader, LooksUpTextsAndTheClientsOwnCodesAsTheProgramsDo) {
 
 TEST(ErrorTableJson, HasEveryRowOfTheTableAndNoOther) {
   const std::string json = ReadJson();
-  ASSERT_FALSE(json.empty()) << "cannot read " << VQ_ERROR_TABLE_JSON;
+  ASSERT_FALSE(json.empty()) << "cannot read " << ErrorTableJsonPath().u8string();
   EXPECT_NE(std::string::npos, json.find("\"version\": \"" VQ_ERROR_CODES_VERSION "\"")) << json;
   EXPECT_NE(std::string::npos, json.find("\"unknown_text\": \"" + Text(kUnknownErrorMessage) + "\"")) << json;
   EXPECT_NE(std::string::npos, json.find("\"client_failure_codes\": [-1, -7, -8, -9, -10]")) << json;

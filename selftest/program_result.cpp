@@ -1,0 +1,165 @@
+#include "selftest/program_result.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "selftest/xml_reader.h"
+
+namespace {
+
+// Exit codes from here up are NTSTATUS error codes: the process died of an
+// exception (0xC0000005 access violation, 0xC0000409 stack buffer overrun...).
+constexpr uint32_t kFirstExceptionCode = 0xC0000000;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string FirstLine(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+// GoogleTest's explanations begin with the place ("file.cpp:12") on a line
+// of its own: that line and the first of the explanation, as one.
+std::string PlaceAndFirstLine(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string::npos) return text;
+  return text.substr(0, end) + ": " + FirstLine(text.substr(end + 1));
+}
+
+CaseResult WholeProgramCase(const ManifestEntry& entry, const std::string& message,
+                            const std::string& detail) {
+  CaseResult result;
+  result.suite = entry.program;
+  result.name = entry.name;
+  result.time_s = "0";
+  result.status = CaseStatus::kFailed;
+  result.message = message;
+  result.detail = detail;
+  return result;
+}
+
+// A case element's status: "failure" children make it failed, GoogleTest's
+// result="skipped" (or a "skipped" child) or a test that was not run makes it skipped.
+CaseResult ReadCase(const XmlElement& test_case, const std::string& suite) {
+  CaseResult result;
+  result.suite = suite;
+  const std::string* name = test_case.Attribute("name");
+  const std::string* time = test_case.Attribute("time");
+  const std::string* status = test_case.Attribute("status");
+  const std::string* outcome = test_case.Attribute("result");
+  result.name = name != nullptr ? *name : std::string();
+  result.time_s = time != nullptr ? *time : "0";
+  const std::vector<const XmlElement*> failures = test_case.Children("failure");
+  const std::vector<const XmlElement*> skips = test_case.Children("skipped");
+  if (!failures.empty()) {
+    result.status = CaseStatus::kFailed;
+    for (const XmlElement* failure : failures) {
+      const std::string* message = failure->Attribute("message");
+      if (result.message.empty() && message != nullptr) result.message = PlaceAndFirstLine(*message);
+      if (!result.detail.empty()) result.detail += "\n";
+      result.detail += failure->text.empty() && message != nullptr ? *message : failure->text;
+    }
+  } else if (!skips.empty() || (outcome != nullptr && *outcome != "completed") ||
+             (status != nullptr && *status != "run")) {
+    result.status = CaseStatus::kSkipped;
+    if (!skips.empty()) {
+      const std::string* message = skips.front()->Attribute("message");
+      result.detail = skips.front()->text.empty() && message != nullptr ? *message : skips.front()->text;
+    }
+    // GoogleTest's skip message begins with the place of GTEST_SKIP; the
+    // reason follows on the next line.
+    const std::size_t reason = result.detail.find('\n');
+    result.message =
+        reason == std::string::npos ? result.detail : FirstLine(result.detail.substr(reason + 1));
+    if (result.message.empty()) result.message = "not run";
+  }
+  return result;
+}
+
+// The cases of GoogleTest's document, or nothing when it is not one.
+std::optional<std::vector<CaseResult>> ReadCases(const std::string& xml) {
+  const XmlOutcome document = ReadXml(xml);
+  if (!document.ok || document.root.name != "testsuites") return std::nullopt;
+  std::vector<CaseResult> cases;
+  for (const XmlElement* suite : document.root.Children("testsuite")) {
+    const std::string* suite_name = suite->Attribute("name");
+    for (const XmlElement* test_case : suite->Children("testcase")) {
+      cases.push_back(ReadCase(*test_case, suite_name != nullptr ? *suite_name : std::string()));
+    }
+  }
+  return cases;
+}
+
+}  // namespace
+
+std::size_t ProgramResult::Count(CaseStatus status_counted) const {
+  return static_cast<std::size_t>(std::count_if(
+      cases.begin(), cases.end(), [&](const CaseResult& result) { return result.status == status_counted; }));
+}
+
+std::string DescribeExitCode(uint32_t exit_code) {
+  if (exit_code >= kFirstExceptionCode) return "exception " + Hex(exit_code);
+  return "exit code " + std::to_string(exit_code);
+}
+
+std::string TailOfOutput(std::string_view output, std::size_t max_bytes) {
+  if (output.size() <= max_bytes) return std::string(output);
+  std::size_t start = output.size() - max_bytes;
+  const std::size_t line = output.find('\n', start);
+  if (line != std::string_view::npos && line + 1 < output.size()) start = line + 1;
+  return "[... the first " + std::to_string(start) + " bytes left out ...]\n" +
+         std::string(output.substr(start));
+}
+
+ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
+                                const std::optional<std::string>& xml, std::string output) {
+  ProgramResult result;
+  result.name = entry.name;
+  result.end = end;
+  result.output = std::move(output);
+  const std::string tail = TailOfOutput(result.output, 4000);
+  if (end.kind == ProgramEnd::Kind::kNotStarted) {
+    result.status = ProgramStatus::kNotStarted;
+    result.cases.push_back(WholeProgramCase(
+        entry,
+        entry.program + " could not be started (system error " + std::to_string(end.system_error) + ")", ""));
+    return result;
+  }
+  if (end.kind == ProgramEnd::Kind::kTimedOut) {
+    result.status = ProgramStatus::kHung;
+    result.cases.push_back(WholeProgramCase(entry,
+                                            entry.program + " did not end within its time limit of " +
+                                                std::to_string(entry.time_limit_s) + " s and was ended",
+                                            tail));
+    return result;
+  }
+  const std::optional<std::vector<CaseResult>> cases = xml ? ReadCases(*xml) : std::nullopt;
+  const bool crashed = end.exit_code >= kFirstExceptionCode;
+  if (!cases) {
+    result.status = crashed ? ProgramStatus::kCrashed : ProgramStatus::kNoResults;
+    result.cases.push_back(WholeProgramCase(
+        entry,
+        entry.program + " ended with " + DescribeExitCode(end.exit_code) + " and wrote no test results",
+        tail));
+    return result;
+  }
+  result.cases = *cases;
+  const bool any_failed = result.Count(CaseStatus::kFailed) > 0;
+  if (end.exit_code != 0 && !any_failed) {
+    result.cases.push_back(WholeProgramCase(
+        entry, entry.program + " ended with " + DescribeExitCode(end.exit_code) + " though no test failed",
+        tail));
+  } else if (result.cases.empty()) {
+    result.cases.push_back(WholeProgramCase(entry, entry.program + " ran no test", tail));
+  }
+  if (crashed) {
+    result.status = ProgramStatus::kCrashed;
+  } else {
+    result.status = result.Count(CaseStatus::kFailed) > 0 ? ProgramStatus::kFailed : ProgramStatus::kPassed;
+  }
+  return result;
+}

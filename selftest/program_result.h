@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selftest/manifest.h"
+
+// What became of one test program's run: its test cases, read from the XML
+// that GoogleTest wrote, or, when the program hung, crashed or wrote none,
+// one failed case that says so.
+
+enum class CaseStatus { kPassed, kFailed, kSkipped };
+
+struct CaseResult {
+  // GoogleTest's test suite and test name.
+  std::string suite;
+  std::string name;
+  // Seconds, as GoogleTest wrote them ("0.012").
+  std::string time_s;
+  CaseStatus status = CaseStatus::kPassed;
+  // For a failed or skipped case: its first line of explanation, and all of it.
+  std::string message;
+  std::string detail;
+};
+
+// How the program's process ended, as the runner saw it.
+struct ProgramEnd {
+  enum class Kind { kExited, kTimedOut, kNotStarted };
+  Kind kind = Kind::kExited;
+  uint32_t exit_code = 0;
+  // Why it could not be started (a system error code).
+  uint32_t system_error = 0;
+  uint64_t elapsed_ms = 0;
+  // The programs of the processes it left running, which the runner ended.
+  std::vector<std::string> processes_ended;
+  // Anything the runner has to say about the run (e.g. that it ran outside a job).
+  std::string note;
+};
+
+enum class ProgramStatus { kPassed, kFailed, kHung, kCrashed, kNotStarted, kNoResults };
+
+struct ProgramResult {
+  std::string name;
+  ProgramStatus status = ProgramStatus::kPassed;
+  std::vector<CaseResult> cases;
+  ProgramEnd end;
+  // What the program printed (its end, when long).
+  std::string output;
+
+  std::size_t Count(CaseStatus status) const;
+};
+
+// The result of entry's run. xml is the file GoogleTest wrote, if any:
+// - not started: one failed case that says why;
+// - ended at its time limit: one failed case "did not end within N s";
+// - no readable XML: one failed case with the exit code (an exception code
+//   such as 0xC0000005 counts as a crash);
+// - XML read: its cases; a failed case is added when the exit code is not 0
+//   though no case failed, and when GoogleTest ran no test at all.
+ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
+                                const std::optional<std::string>& xml, std::string output);
+
+// "exit code 1", "exception 0xC0000005", as the report gives an exit code.
+std::string DescribeExitCode(uint32_t exit_code);
+
+// The last at most max_bytes of output, cut at a line start, with a line
+// saying how much was left out.
+std::string TailOfOutput(std::string_view output, std::size_t max_bytes);

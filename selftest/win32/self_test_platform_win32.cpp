@@ -1,0 +1,305 @@
+#include "selftest/win32/self_test_platform_win32.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <cwctype>
+
+#include "selftest/command_line_quoting.h"
+#include "selftest/win32/self_test_calls_win32.h"
+#include "selftest/win32/self_test_system_win32.h"
+
+namespace {
+
+constexpr DWORD kEndWaitMs = 10000;
+constexpr DWORD kMostWaitHandles = MAXIMUM_WAIT_OBJECTS;
+
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& unit : text) unit = static_cast<wchar_t>(std::towupper(unit));
+  return text;
+}
+
+bool IsNamed(const std::wstring& entry, const wchar_t* name) {
+  const std::size_t equals = entry.find(L'=', 1);
+  return equals != std::wstring::npos && UpperCase(entry.substr(0, equals)) == name;
+}
+
+UniqueHandle KillOnCloseJob(JobContainment containment) {
+  UniqueHandle job(selftest_win32.CreateJobObjectW(nullptr, nullptr));
+  if (!job) return job;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  if (containment == JobContainment::kChildrenBreakAway) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+  }
+  if (!selftest_win32.SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                              sizeof(limits))) {
+    return UniqueHandle();
+  }
+  return job;
+}
+
+UniqueHandle InheritableFile(const wchar_t* path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  return UniqueHandle(selftest_win32.CreateFileW(path, access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The whole path of the process's program; empty when it cannot be read.
+std::wstring ImageOf(HANDLE process) {
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  if (!selftest_win32.QueryFullProcessImageNameW(process, 0, image.data(), &length)) return std::wstring();
+  image.resize(length);
+  return image;
+}
+
+std::string FileNameOf(const std::wstring& path) {
+  return Utf8FromWide(path.substr(path.find_last_of(L"\\/") + 1));
+}
+
+// The programs of the processes in the job other than the program itself
+// and the console host that the system gives a program with a console of
+// its own. A program that has just ended may still be listed for a moment,
+// so it is left out by its identifier, not by a count.
+std::vector<std::string> OtherProgramsInJob(HANDLE job, DWORD program_id) {
+  JobProcessIds processes{};
+  if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicProcessIdList, &processes,
+                                                sizeof(processes), nullptr)) {
+    return {};
+  }
+  std::vector<std::string> programs;
+  const DWORD listed = std::min<DWORD>(processes.listed, kJobProcessIdsListed);
+  for (DWORD i = 0; i < listed; ++i) {
+    if (processes.ids[i] == program_id) continue;
+    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                          static_cast<DWORD>(processes.ids[i])));
+    // One that cannot be opened has ended already.
+    if (!process) continue;
+    const std::string program = FileNameOf(ImageOf(process.Get()));
+    if (Utf8FromWide(UpperCase(WideFromUtf8(program))) != "CONHOST.EXE") programs.push_back(program);
+  }
+  return programs;
+}
+
+// The attribute list that lets a new process inherit these handles and no
+// other; empty when the system cannot make one.
+class InheritedHandles {
+ public:
+  InheritedHandles(HANDLE first, HANDLE second) : handles_{first, second} {
+    SIZE_T size = 0;
+    selftest_win32.InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !selftest_win32.InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!selftest_win32.UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_,
+                                                  sizeof(handles_), nullptr, nullptr)) {
+      Delete();
+    }
+  }
+  ~InheritedHandles() { Delete(); }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
+
+ private:
+  void Delete() {
+    if (list_ != nullptr) selftest_win32.DeleteProcThreadAttributeList(list_);
+    list_ = nullptr;
+  }
+
+  HANDLE handles_[2];
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+}  // namespace
+
+std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder) {
+  std::vector<std::wstring> entries;
+  for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
+    entries.emplace_back(entry);
+  }
+  for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+    const std::wstring value = std::wstring(name) + L"=" + temp_folder;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const std::wstring& entry) { return IsNamed(entry, name); });
+    if (found != entries.end()) {
+      *found = value;
+    } else {
+      entries.push_back(value);
+    }
+  }
+  std::wstring environment;
+  for (const std::wstring& entry : entries) {
+    environment += entry;
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+  return environment;
+}
+
+std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
+  const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return {};
+  const std::wstring prefix = UpperCase(folder);
+  std::vector<UniqueHandle> ended;
+  std::vector<std::string> programs;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
+       more = selftest_win32.Process32NextW(snapshot.Get(), &entry)) {
+    if (entry.th32ProcessID == selftest_win32.GetCurrentProcessId()) continue;
+    UniqueHandle process(selftest_win32.OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    const std::wstring image = ImageOf(process.Get());
+    if (image.empty() || UpperCase(image).rfind(prefix, 0) != 0) continue;
+    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
+      programs.push_back(FileNameOf(image));
+      ended.push_back(std::move(process));
+    }
+  }
+  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  return programs;
+}
+
+bool JobsNest() {
+  std::wstring program(32768, L'\0');
+  const DWORD length = selftest_win32.GetModuleFileNameW(nullptr, program.data(), 32768);
+  if (length == 0 || length >= 32768) return false;
+  program.resize(length);
+  std::wstring command_line = L"\"" + program + L"\" --version";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION created{};
+  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                                     &created)) {
+    return false;
+  }
+  const UniqueHandle process(created.hProcess);
+  const UniqueHandle thread(created.hThread);
+  const UniqueHandle outer = KillOnCloseJob(JobContainment::kNested);
+  const UniqueHandle inner = KillOnCloseJob(JobContainment::kNested);
+  const bool nests = outer && inner && selftest_win32.AssignProcessToJobObject(outer.Get(), process.Get()) &&
+                     selftest_win32.AssignProcessToJobObject(inner.Get(), process.Get());
+  selftest_win32.TerminateProcess(process.Get(), 0);
+  selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  return nests;
+}
+
+LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
+  LaunchOutcome outcome;
+  const std::wstring program = WideFromUtf8(launch.program_path);
+  std::wstring command_line = WideFromUtf8(CommandLine(launch.program_path, launch.arguments));
+  const std::wstring work_folder = WideFromUtf8(launch.work_folder);
+  const UniqueHandle output =
+      InheritableFile(WideFromUtf8(launch.output_file).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
+  const UniqueHandle input = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  if (!output || !input) {
+    outcome.system_error = selftest_win32.GetLastError();
+    return outcome;
+  }
+  LPWCH block = selftest_win32.GetEnvironmentStringsW();
+  std::wstring environment = EnvironmentWithTempFolder(block, WideFromUtf8(launch.temp_folder));
+  if (block != nullptr) selftest_win32.FreeEnvironmentStringsW(block);
+
+  Run run;
+  run.id = next_id_++;
+  run.folder = work_folder;
+  run.job = KillOnCloseJob(containment_);
+  // Only these two handles: the program would otherwise also inherit what
+  // vqSelfTest got from its own caller (a CI system's output pipe, say),
+  // and a process that it leaves could hold that open.
+  const InheritedHandles inherited(input.Get(), output.Get());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.Get();
+  startup.StartupInfo.hStdOutput = output.Get();
+  startup.StartupInfo.hStdError = output.Get();
+  startup.lpAttributeList = inherited.List();
+  DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
+  if (inherited.List() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  PROCESS_INFORMATION created{};
+  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                     environment.data(), work_folder.c_str(), &startup.StartupInfo,
+                                     &created)) {
+    outcome.system_error = selftest_win32.GetLastError();
+    return outcome;
+  }
+  run.process.process = UniqueHandle(created.hProcess);
+  run.process.thread = UniqueHandle(created.hThread);
+  run.process.process_id = created.dwProcessId;
+  if (run.job && selftest_win32.AssignProcessToJobObject(run.job.Get(), created.hProcess)) {
+    run.in_job = true;
+  } else {
+    run.note = "ran outside a job of its own (system error " + std::to_string(selftest_win32.GetLastError()) +
+               "): only what runs from its folder was ended after it";
+  }
+  selftest_win32.ResumeThread(created.hThread);
+  run.process.thread.Reset();
+  outcome.started = true;
+  outcome.run = run.id;
+  runs_.push_back(std::move(run));
+  return outcome;
+}
+
+int Win32SelfTestPlatform::WaitForAnyEnd(uint32_t timeout_ms) {
+  if (runs_.empty()) return -1;
+  std::vector<HANDLE> processes;
+  for (const Run& run : runs_) processes.push_back(run.process.process.Get());
+  const auto count = static_cast<DWORD>(std::min<std::size_t>(processes.size(), kMostWaitHandles));
+  const DWORD waited = selftest_win32.WaitForMultipleObjects(count, processes.data(), FALSE, timeout_ms);
+  if (waited >= WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) return runs_[waited - WAIT_OBJECT_0].id;
+  if (waited == WAIT_FAILED) {
+    // Nothing to wait for that the system accepts: not seen, but never spin.
+    selftest_win32.Sleep(std::min<uint32_t>(timeout_ms, 100));
+  }
+  return -1;
+}
+
+FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
+  FinishOutcome outcome;
+  const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return run.id == id; });
+  if (found == runs_.end()) return outcome;
+  Run& run = *found;
+  const HANDLE process = run.process.process.Get();
+  if (run.in_job) {
+    outcome.processes_ended = OtherProgramsInJob(run.job.Get(), run.process.process_id);
+    if (at_limit || !outcome.processes_ended.empty()) {
+      selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
+    }
+  } else if (at_limit) {
+    selftest_win32.TerminateProcess(process, kEndedAtLimitExitCode);
+  }
+  selftest_win32.WaitForSingleObject(process, kEndWaitMs);
+  DWORD exit_code = 0;
+  selftest_win32.GetExitCodeProcess(process, &exit_code);
+  outcome.exit_code = exit_code;
+  // What broke away from the job, or ran without one.
+  for (std::string& program : EndProcessesInFolder(run.folder))
+    outcome.processes_ended.push_back(std::move(program));
+  outcome.note = run.note;
+  runs_.erase(found);
+  return outcome;
+}
+
+uint64_t Win32SelfTestPlatform::NowMs() { return selftest_win32.GetTickCount64(); }
+
+bool Win32SelfTestPlatform::MakeFolder(const std::string& path) {
+  return selftest_win32.CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) ||
+         selftest_win32.GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path) {
+  return ::ReadWholeFile(WideFromUtf8(path));
+}
+
+void Win32SelfTestPlatform::Print(std::string_view line) { PrintLine(line); }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/win32/unique_handle.h"
+#include "selftest/self_test_platform.h"
+
+// How the test programs' processes are contained.
+enum class JobContainment {
+  // Each program in a kill-on-close job of its own, its children with it; a
+  // program may still put its children into jobs of its own (nested jobs,
+  // Windows 8 and later).
+  kNested,
+  // Where jobs do not nest (Windows 7), a program's children could not join
+  // a job of the program's own while they are in the runner's: they break
+  // away from it, and what is left of them is found by their folder.
+  kChildrenBreakAway,
+};
+
+// The exit code given to a program that is ended at its time limit.
+inline constexpr UINT kEndedAtLimitExitCode = 0xE1D0E1D0;
+
+// The system's side of vqSelfTest's run. Each program is started suspended
+// with its output going into its file, TMP and TEMP naming its temp folder,
+// no console window, and no other handle inherited; put into a job that
+// kills its processes when it is closed and lets none of them wait on an
+// error box (JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION); then resumed.
+// At its end (or its limit) the job is ended, and every process still
+// running from the program's folder is ended too.
+class Win32SelfTestPlatform : public SelfTestPlatform {
+ public:
+  explicit Win32SelfTestPlatform(JobContainment containment) : containment_(containment) {}
+
+  LaunchOutcome Launch(const ProgramLaunch& launch) override;
+  int WaitForAnyEnd(uint32_t timeout_ms) override;
+  FinishOutcome Finish(int run, bool at_limit) override;
+  uint64_t NowMs() override;
+  bool MakeFolder(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  void Print(std::string_view line) override;
+
+ private:
+  struct Run {
+    int id = -1;
+    UniqueHandle job;
+    UniqueProcessInformation process;
+    std::wstring folder;
+    bool in_job = false;
+    std::string note;
+  };
+
+  JobContainment containment_;
+  std::vector<Run> runs_;
+  int next_id_ = 0;
+};
+
+// JOBOBJECT_BASIC_PROCESS_ID_LIST with room for this many identifiers: the
+// system's declares an array of one, beyond which the compiler may assume
+// no element is read.
+inline constexpr DWORD kJobProcessIdsListed = 256;
+struct JobProcessIds {
+  DWORD assigned;
+  DWORD listed;
+  ULONG_PTR ids[kJobProcessIdsListed];
+};
+static_assert(offsetof(JobProcessIds, ids) == offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList));
+
+// The environment block of this process (each "NAME=value" ending with a
+// zero, then one more zero), with TMP and TEMP (names compared without
+// regard to case) set to temp_folder, added where missing.
+std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder);
+
+// True where a process that is in a job can be put into a second one
+// (nested jobs: Windows 8 and later). Tried on a suspended copy of
+// vqSelfTest.exe that never runs.
+bool JobsNest();
+
+// Ends every process whose executable lies in folder (a path with a
+// trailing backslash, compared without regard to case) and waits a moment
+// for each. The file names of their programs.
+std::vector<std::string> EndProcessesInFolder(const std::wstring& folder);

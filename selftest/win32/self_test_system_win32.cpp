@@ -1,0 +1,244 @@
+#include "selftest/win32/self_test_system_win32.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/win32/unique_handle.h"
+#include "selftest/win32/self_test_calls_win32.h"
+
+namespace {
+
+constexpr DWORD kLongestPath = 32768;
+constexpr int kRemoveAttempts = 100;
+constexpr DWORD kRemovePauseMs = 50;
+constexpr int kScratchNames = 100;
+
+// ntdll's own: the version that GetVersionExW reports depends on the
+// program's manifest, this one does not.
+struct OsVersion {
+  ULONG size;
+  ULONG major;
+  ULONG minor;
+  ULONG build;
+  ULONG platform;
+  WCHAR service_pack[128];
+};
+using RtlGetVersionFunction = LONG(WINAPI*)(OsVersion*);
+using WineGetVersionFunction = const char*(CDECL*)();
+
+template <typename Function>
+Function NtdllFunction(const char* name) {
+  const HMODULE ntdll = selftest_win32.GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return nullptr;
+  // GetProcAddress gives every export as one type; the name says which it is.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(selftest_win32.GetProcAddress(ntdll, name)));
+}
+
+bool ReadOsVersion(OsVersion& version) {
+  const auto rtl_get_version = NtdllFunction<RtlGetVersionFunction>("RtlGetVersion");
+  version = OsVersion{};
+  version.size = sizeof(version);
+  return rtl_get_version != nullptr && rtl_get_version(&version) == 0;
+}
+
+std::string WineVersion() {
+  const auto wine_get_version = NtdllFunction<WineGetVersionFunction>("wine_get_version");
+  if (wine_get_version == nullptr) return std::string();
+  const char* version = wine_get_version();
+  return version != nullptr ? version : "";
+}
+
+std::string Elevation() {
+  HANDLE raw = nullptr;
+  if (!selftest_win32.OpenProcessToken(selftest_win32.GetCurrentProcess(), TOKEN_QUERY, &raw))
+    return "unknown";
+  const UniqueHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!selftest_win32.GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation),
+                                          &size)) {
+    return "unknown";
+  }
+  return elevation.TokenIsElevated != 0 ? "elevated (administrator rights)" : "not elevated";
+}
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int length =
+      selftest_win32.MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    selftest_win32.MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                       length);
+  }
+  return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int length = selftest_win32.WideCharToMultiByte(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    selftest_win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                                       length, nullptr, nullptr);
+  }
+  return bytes;
+}
+
+std::wstring ExecutableFolder() {
+  std::wstring path(kLongestPath, L'\0');
+  const DWORD length = selftest_win32.GetModuleFileNameW(nullptr, path.data(), kLongestPath);
+  if (length == 0 || length >= kLongestPath) return std::wstring();
+  path.resize(length);
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+std::wstring MakeScratchFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = selftest_win32.GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return std::wstring();
+  const std::wstring base =
+      std::wstring(temp, length) + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
+  // A folder of an earlier run whose process had the same id may be left.
+  for (int attempt = 1; attempt <= kScratchNames; ++attempt) {
+    const std::wstring folder = (attempt == 1 ? base : base + L"-" + std::to_wstring(attempt)) + L"\\";
+    if (selftest_win32.CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (selftest_win32.GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+  }
+  return std::wstring();
+}
+
+namespace {
+
+// The path in its "\\?\" form, which reaches paths of any length: a test
+// may leave folders deeper than MAX_PATH.
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
+bool RemoveLongFolderTree(const std::wstring& folder) {
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = selftest_win32.FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+          selftest_win32.SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        // A link to a folder is removed, never followed.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+          RemoveLongFolderTree(path + L"\\");
+        } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          selftest_win32.RemoveDirectoryW(path.c_str());
+        } else {
+          selftest_win32.DeleteFileW(path.c_str());
+        }
+      } while (selftest_win32.FindNextFileW(search, &found));
+      selftest_win32.FindClose(search);
+    }
+    if (selftest_win32.RemoveDirectoryW(folder.c_str())) return true;
+    const DWORD error = selftest_win32.GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+    selftest_win32.Sleep(kRemovePauseMs);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RemoveFolderTree(const std::wstring& folder) { return RemoveLongFolderTree(LongPathForm(folder)); }
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+  const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  DWORD read = 0;
+  while (selftest_win32.ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+    bytes.append(chunk, read);
+  }
+  return bytes;
+}
+
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+  const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (!selftest_win32.WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(kLongestPath, L'\0');
+  const DWORD length = selftest_win32.GetFullPathNameW(path.c_str(), kLongestPath, full.data(), nullptr);
+  if (length == 0 || length >= kLongestPath) return path;
+  full.resize(length);
+  return full;
+}
+
+void PrintLine(std::string_view line, bool to_error) {
+  const HANDLE out = selftest_win32.GetStdHandle(to_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (selftest_win32.GetConsoleMode(out, &mode)) {
+    const std::wstring wide = WideFromUtf8(line) + L"\r\n";
+    DWORD written = 0;
+    selftest_win32.WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  const std::string bytes = std::string(line) + "\r\n";
+  DWORD written = 0;
+  selftest_win32.WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::vector<std::string> SystemDescription(bool nested_jobs) {
+  std::vector<std::string> lines;
+  OsVersion version;
+  std::string system = "unknown";
+  if (ReadOsVersion(version)) {
+    system = "Windows " + std::to_string(version.major) + "." + std::to_string(version.minor) + " build " +
+             std::to_string(version.build);
+    const std::string service_pack = Utf8FromWide(version.service_pack);
+    if (!service_pack.empty()) system += " " + service_pack;
+  }
+  const std::string wine = WineVersion();
+  if (!wine.empty()) system += " as Wine " + wine + " reports it (this system is Wine, not Windows)";
+  lines.push_back("system: " + system);
+  lines.push_back("rights: " + Elevation());
+  BOOL in_job = FALSE;
+  selftest_win32.IsProcessInJob(selftest_win32.GetCurrentProcess(), nullptr, &in_job);
+  std::string jobs = nested_jobs ? "each test program in a job of its own"
+                                 : "each test program in a job of its own, which lets the processes it "
+                                   "starts break away (this system has no nested jobs); those are ended "
+                                   "by their folder";
+  if (in_job != FALSE) jobs += "; vqSelfTest itself runs in a job of its caller";
+  lines.push_back("jobs: " + jobs);
+  SYSTEMTIME now{};
+  selftest_win32.GetSystemTime(&now);
+  char time[64];
+  std::snprintf(time, sizeof(time), "%04u-%02u-%02u %02u:%02u:%02u UTC", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
+  lines.push_back(std::string("started: ") + time);
+  return lines;
+}

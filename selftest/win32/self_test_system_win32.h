@@ -1,0 +1,45 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// vqSelfTest's dealings with the system apart from running the programs:
+// text conversion, files and folders, the console, and what the report says
+// about the machine. Every call goes through selftest_win32.
+
+std::wstring WideFromUtf8(std::string_view text);
+std::string Utf8FromWide(std::wstring_view text);
+
+// The folder of vqSelfTest.exe, with a trailing backslash; empty when the
+// system cannot say.
+std::wstring ExecutableFolder();
+
+// A new, empty folder "vqSelfTest-<process id>[-n]\" in the user's
+// temporary folder; empty when none can be made.
+std::wstring MakeScratchFolder();
+
+// Removes the folder and everything in it, trying again for a while where
+// a file is still held by a process that has just ended. True when it is
+// gone.
+bool RemoveFolderTree(const std::wstring& folder);
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path);
+// Creates or replaces the file. False, with GetLastError, when it cannot.
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
+
+// The path as the system completes it from the current directory.
+std::wstring FullPath(const std::wstring& path);
+
+// Writes the line and a line end to standard output (or error): as UTF-16
+// to a console, as UTF-8 elsewhere.
+void PrintLine(std::string_view line, bool to_error = false);
+
+// The lines that the report begins with: the system and its version, Wine
+// where it is Wine, whether the run is elevated, how the test programs are
+// held in jobs (nested_jobs: as JobsNest says) and whether vqSelfTest is in
+// a job already, and the time in UTC.
+std::vector<std::string> SystemDescription(bool nested_jobs);

@@ -1,0 +1,3 @@
+#include "error_table_json_path.h"
+
+std::filesystem::path ErrorTableJsonPath() { return VQ_ERROR_TABLE_JSON; }

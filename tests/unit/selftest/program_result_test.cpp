@@ -1,0 +1,134 @@
+#include "selftest/program_result.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "case_name.h"
+#include "google_test_sample.h"
+
+namespace {
+
+const ManifestEntry kEntry{"client_tests", 120, "vq_client_wine_tests.exe", {"--gtest_brief=1"}};
+
+const char kAllPassXml[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<testsuites tests=\"2\"><testsuite name=\"A\">"
+    "<testcase name=\"One\" status=\"run\" result=\"completed\" time=\"0.5\" classname=\"A\"/>"
+    "<testcase name=\"Two\" status=\"run\" result=\"completed\" time=\"0\" classname=\"A\"/>"
+    "</testsuite></testsuites>\n";
+const char kNoTestXml[] = "<testsuites tests=\"0\"></testsuites>";
+
+ProgramEnd Exited(uint32_t exit_code) {
+  ProgramEnd end;
+  end.exit_code = exit_code;
+  end.elapsed_ms = 1500;
+  return end;
+}
+
+TEST(ProgramResult, TakesEveryCaseOfGoogleTestsXml) {
+  const ProgramResult result = ReadProgramResult(kEntry, Exited(1), std::string(kGoogleTestXml), "out");
+  EXPECT_EQ(ProgramStatus::kFailed, result.status);
+  ASSERT_EQ(4u, result.cases.size());
+  EXPECT_EQ("Suite", result.cases[0].suite);
+  EXPECT_EQ("Passes", result.cases[0].name);
+  EXPECT_EQ(CaseStatus::kPassed, result.cases[0].status);
+  EXPECT_EQ("0.004", result.cases[0].time_s);
+  EXPECT_EQ(CaseStatus::kFailed, result.cases[1].status);
+  EXPECT_EQ("t.cpp:3: Expected equality of these values:", result.cases[1].message);
+  EXPECT_EQ("t.cpp:3\nExpected equality of these values:\na <b> & \"c\"", result.cases[1].detail);
+  EXPECT_EQ(CaseStatus::kSkipped, result.cases[2].status);
+  EXPECT_EQ("not enforced by this system: seen x", result.cases[2].message);
+  EXPECT_EQ(CaseStatus::kSkipped, result.cases[3].status);
+  EXPECT_EQ("not run", result.cases[3].message);
+  EXPECT_EQ(1u, result.Count(CaseStatus::kFailed));
+  EXPECT_EQ(2u, result.Count(CaseStatus::kSkipped));
+  EXPECT_EQ("out", result.output);
+}
+
+struct EndCase {
+  const char* name;
+  ProgramEnd end;
+  std::optional<std::string> xml;
+  ProgramStatus status;
+  std::size_t cases;
+  const char* last_message;  // of the last case, when it is the runner's own
+};
+
+ProgramEnd TimedOut() {
+  ProgramEnd end;
+  end.kind = ProgramEnd::Kind::kTimedOut;
+  return end;
+}
+
+ProgramEnd NotStarted() {
+  ProgramEnd end;
+  end.kind = ProgramEnd::Kind::kNotStarted;
+  end.system_error = 2;
+  return end;
+}
+
+class ProgramEnds : public testing::TestWithParam<EndCase> {};
+
+TEST_P(ProgramEnds, GiveTheStatusAndTheRunnersOwnCase) {
+  const EndCase& test_case = GetParam();
+  const ProgramResult result = ReadProgramResult(kEntry, test_case.end, test_case.xml, "the output");
+  EXPECT_EQ(test_case.status, result.status);
+  ASSERT_EQ(test_case.cases, result.cases.size());
+  if (test_case.last_message[0] != '\0') {
+    const CaseResult& own = result.cases.back();
+    EXPECT_EQ(CaseStatus::kFailed, own.status);
+    EXPECT_EQ(test_case.last_message, own.message);
+    EXPECT_EQ("vq_client_wine_tests.exe", own.suite);
+    EXPECT_EQ("client_tests", own.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramEnds,
+    testing::Values(
+        EndCase{"AllPassed", Exited(0), std::string(kAllPassXml), ProgramStatus::kPassed, 2, ""},
+        EndCase{"ExitCodeWithoutFailedCase", Exited(1), std::string(kAllPassXml), ProgramStatus::kFailed, 3,
+                "vq_client_wine_tests.exe ended with exit code 1 though no test failed"},
+        EndCase{"CrashAfterWritingResults", Exited(0xC0000005), std::string(kAllPassXml),
+                ProgramStatus::kCrashed, 3,
+                "vq_client_wine_tests.exe ended with exception 0xC0000005 though no test failed"},
+        EndCase{"NoTestRun", Exited(0), std::string(kNoTestXml), ProgramStatus::kFailed, 1,
+                "vq_client_wine_tests.exe ran no test"},
+        EndCase{"CrashWithoutResults", Exited(0xC0000409), std::nullopt, ProgramStatus::kCrashed, 1,
+                "vq_client_wine_tests.exe ended with exception 0xC0000409 and wrote no test results"},
+        EndCase{"AbortWithoutResults", Exited(3), std::nullopt, ProgramStatus::kNoResults, 1,
+                "vq_client_wine_tests.exe ended with exit code 3 and wrote no test results"},
+        EndCase{"ResultsCutShort", Exited(0), std::string(kAllPassXml).substr(0, 120),
+                ProgramStatus::kNoResults, 1,
+                "vq_client_wine_tests.exe ended with exit code 0 and wrote no test results"},
+        EndCase{"OtherXml", Exited(0), std::string("<other/>"), ProgramStatus::kNoResults, 1,
+                "vq_client_wine_tests.exe ended with exit code 0 and wrote no test results"},
+        EndCase{"Hung", TimedOut(), std::string(kAllPassXml), ProgramStatus::kHung, 1,
+                "vq_client_wine_tests.exe did not end within its time limit of 120 s and was ended"},
+        EndCase{"NotStarted", NotStarted(), std::nullopt, ProgramStatus::kNotStarted, 1,
+                "vq_client_wine_tests.exe could not be started (system error 2)"}),
+    CaseName());
+
+TEST(ProgramResult, TheRunnersCaseCarriesTheEndOfTheOutput) {
+  const std::string output = std::string(10000, 'x') + "\nlast words\n";
+  const ProgramResult result = ReadProgramResult(kEntry, TimedOut(), std::nullopt, output);
+  EXPECT_NE(std::string::npos, result.cases[0].detail.find("last words"));
+  EXPECT_LT(result.cases[0].detail.size(), 4100u);
+  EXPECT_EQ(output, result.output);
+}
+
+TEST(ProgramResult, TailOfOutputStartsAtALineAndSaysWhatIsLeftOut) {
+  EXPECT_EQ("short", TailOfOutput("short", 10));
+  EXPECT_EQ("[... the first 8 bytes left out ...]\nccc\n", TailOfOutput("aaa\nbbb\nccc\n", 6));
+}
+
+TEST(ProgramResult, DescribesExitCodes) {
+  EXPECT_EQ("exit code 0", DescribeExitCode(0));
+  EXPECT_EQ("exit code 3221225471", DescribeExitCode(0xBFFFFFFF));
+  EXPECT_EQ("exception 0xC0000005", DescribeExitCode(0xC0000005));
+  EXPECT_EQ("exception 0xE1D0E1D0", DescribeExitCode(0xE1D0E1D0));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "selftest/self_test_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+
+namespace {
+
+struct GoodArguments {
+  const char* name;
+  std::vector<std::string> arguments;
+  SelfTestAction action;
+  std::vector<std::string> only;
+  bool keep;
+  unsigned jobs;
+};
+
+class GoodArgumentLists : public testing::TestWithParam<GoodArguments> {};
+
+TEST_P(GoodArgumentLists, AreRead) {
+  const SelfTestArgumentsOutcome read = ParseSelfTestArguments(GetParam().arguments);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(GetParam().action, read.options.action);
+  EXPECT_EQ(GetParam().only, read.options.only);
+  EXPECT_EQ(GetParam().keep, read.options.keep);
+  EXPECT_EQ(GetParam().jobs, read.options.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GoodArgumentLists,
+    testing::Values(
+        GoodArguments{"None", {}, SelfTestAction::kRun, {}, false, 1},
+        GoodArguments{
+            "OnlyTwiceBothForms", {"--only", "a", "--only=b"}, SelfTestAction::kRun, {"a", "b"}, false, 1},
+        GoodArguments{
+            "OnlyRepeatedOnce", {"--only", "a", "--only", "a"}, SelfTestAction::kRun, {"a"}, false, 1},
+        GoodArguments{"KeepAndJobs", {"--keep", "--jobs", "4"}, SelfTestAction::kRun, {}, true, 4},
+        GoodArguments{"JobsEqualsForm", {"--jobs=16"}, SelfTestAction::kRun, {}, false, 16},
+        GoodArguments{"List", {"--list", "--only", "x"}, SelfTestAction::kList, {"x"}, false, 1},
+        GoodArguments{"Version", {"--version"}, SelfTestAction::kVersion, {}, false, 1},
+        GoodArguments{"HelpWinsOverVersion", {"--version", "--help"}, SelfTestAction::kHelp, {}, false, 1},
+        GoodArguments{"HelpBeforeList", {"-h", "--list"}, SelfTestAction::kHelp, {}, false, 1},
+        GoodArguments{"SlashQuestion", {"/?"}, SelfTestAction::kHelp, {}, false, 1}),
+    CaseName());
+
+struct BadArguments {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* error;
+};
+
+class BadArgumentLists : public testing::TestWithParam<BadArguments> {};
+
+TEST_P(BadArgumentLists, AreRefusedNamingTheArgument) {
+  const SelfTestArgumentsOutcome read = ParseSelfTestArguments(GetParam().arguments);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(GetParam().error, read.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArgumentLists,
+    testing::Values(
+        BadArguments{"Unknown", {"--fast"}, "unknown argument \"--fast\""},
+        BadArguments{"AName", {"unit_tests"}, "unknown argument \"unit_tests\""},
+        BadArguments{"SingleDash", {"-keep"}, "unknown argument \"-keep\""},
+        BadArguments{"OnlyWithoutName", {"--only"}, "--only needs the name of a test program"},
+        BadArguments{"OnlyEmpty", {"--only="}, "--only needs the name of a test program"},
+        BadArguments{"OnlyPrefixIsNoOption", {"--onlyx"}, "unknown argument \"--onlyx\""},
+        BadArguments{"JobsWithout", {"--jobs"}, "--jobs needs a number from 1 to 16"},
+        BadArguments{"JobsZero", {"--jobs", "0"}, "--jobs needs a number from 1 to 16, not \"0\""},
+        BadArguments{"JobsTooMany", {"--jobs=17"}, "--jobs needs a number from 1 to 16, not \"17\""},
+        BadArguments{"JobsNotANumber", {"--jobs", "x"}, "--jobs needs a number from 1 to 16, not \"x\""}),
+    CaseName());
+
+std::vector<ManifestEntry> Entries(const std::vector<std::string>& names) {
+  std::vector<ManifestEntry> entries;
+  entries.reserve(names.size());
+  for (const std::string& name : names) entries.push_back(ManifestEntry{name, 1, name + ".exe", {}});
+  return entries;
+}
+
+TEST(SelfTestArguments, OnlySelectsInTheManifestsOrderAndNamesAnUnknownName) {
+  const std::vector<ManifestEntry> entries = Entries({"a", "b", "c"});
+  SelfTestOptions options;
+  EXPECT_EQ(3u, SelectedEntries(options, entries).size());
+  options.only = {"c", "a"};
+  EXPECT_EQ("", UnknownOnlyName(options, entries));
+  const std::vector<ManifestEntry> selected = SelectedEntries(options, entries);
+  ASSERT_EQ(2u, selected.size());
+  EXPECT_EQ("a", selected[0].name);
+  EXPECT_EQ("c", selected[1].name);
+  options.only = {"a", "B", "d"};
+  EXPECT_EQ("B", UnknownOnlyName(options, entries));
+}
+
+TEST(SelfTestArguments, UsageNamesEveryOptionAndExitCode) {
+  const std::string usage = SelfTestUsage();
+  for (const char* part :
+       {"--list", "--only NAME", "--keep", "--jobs N", "--help", "--version", "Exit codes: 0",
+        "1 a test failed", "2 an unknown option", "3 the bundle cannot run"}) {
+    EXPECT_NE(std::string::npos, usage.find(part)) << part;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// vqSelfTest.exe itself, run from a folder of its own with a manifest and a
+// fixture program beside it, as an integrator runs the unpacked bundle.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "selftest/xml_reader.h"
+#include "tests/wine/support/files_win32.h"
+#include "tests/wine/support/process_walk_win32.h"
+#include "tests/wine/support/processes_win32.h"
+#include "tests/wine/support/temp_folder_win32.h"
+
+namespace {
+
+constexpr wchar_t kRunner[] = L"vqSelfTest.exe";
+constexpr wchar_t kFixture[] = L"vq_selftest_fixture.exe";
+constexpr DWORD kRunBoundMs = 60000;
+
+// Every outcome a test program can have.
+const char kEveryOutcome[] =
+    "# the fixture, as programs that pass, fail, hang, crash and leave a process behind\n"
+    "passing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Passes:Fixture.Skips:"
+    "Fixture.WritesIntoItsTempFolder:Fixture.SignalsAnInheritedEvent\n"
+    "failing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Fails\n"
+    "hanging\t2\tvq_selftest_fixture.exe\t--gtest_filter=Hang.*\n"
+    "crashing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Crash.*\n"
+    "orphan\t30\tvq_selftest_fixture.exe\t--gtest_filter=Orphan.*\n"
+    "missing\t30\tnot_there.exe\n";
+
+struct RunnerRun {
+  DWORD exit_code = 0;
+  std::string output;
+};
+
+class SelfTestRunner : public testing::Test {
+ protected:
+  // The runner's scratch folder goes into a temporary folder of the
+  // test's own, which is removed with everything in it.
+  void SetUp() override {
+    ASSERT_TRUE(bundle_.CopyFromBuild(kRunner, kRunner));
+    ASSERT_TRUE(bundle_.CopyFromBuild(kFixture, kFixture));
+    wchar_t old[MAX_PATH + 1] = {};
+    had_tmp_ = GetEnvironmentVariableW(L"TMP", old, MAX_PATH + 1) != 0;
+    old_tmp_ = old;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", temp_.Path().c_str()));
+  }
+
+  void TearDown() override { SetEnvironmentVariableW(L"TMP", had_tmp_ ? old_tmp_.c_str() : nullptr); }
+
+  void WriteManifest(const std::string& text) {
+    ASSERT_TRUE(bundle_.WriteText(L"selftest-manifest.txt", text));
+  }
+
+  // The runner with arguments, from the results folder.
+  RunnerRun RunRunner(const std::wstring& arguments) {
+    RunnerRun run;
+    run.exit_code =
+        RunCapturingOutput(bundle_.File(kRunner), arguments, results_.Path(), kRunBoundMs, run.output);
+    return run;
+  }
+
+  // The scratch folder that the runner's output names.
+  static std::wstring ScratchFolder(const std::string& output) {
+    const std::string label = "scratch folder: ";
+    const std::size_t start = output.find(label);
+    if (start == std::string::npos) return std::wstring();
+    // The path may hold blanks; what follows it is " (removed afterwards)" or " (kept)".
+    const std::size_t end = output.find(" (", start + label.size());
+    const std::string folder = output.substr(start + label.size(), end - start - label.size());
+    return std::wstring(folder.begin(), folder.end());
+  }
+
+  TempFolder bundle_;
+  TempFolder results_;
+  TempFolder temp_;
+  bool had_tmp_ = false;
+  std::wstring old_tmp_;
+};
+
+std::vector<const XmlElement*> Cases(const XmlElement& suite) { return suite.Children("testcase"); }
+
+TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
+  WriteManifest(kEveryOutcome);
+  // An inheritable handle that vqSelfTest inherits and its programs must not.
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  const UniqueHandle event(CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(event);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"VQ_FIXTURE_EVENT",
+                                      std::to_wstring(reinterpret_cast<ULONG_PTR>(event.Get())).c_str()));
+  const ULONGLONG start = GetTickCount64();
+  const RunnerRun run = RunRunner(L"--jobs 3");
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_EQ(1u, run.exit_code) << run.output;
+  for (const char* line :
+       {"PASS   passing  4 tests, 1 skipped", "FAIL   failing  1 test, 1 failed",
+        "HUNG   hanging  vq_selftest_fixture.exe did not end within its time limit of 2 s",
+        "CRASH  crashing  vq_selftest_fixture.exe ended with exception 0xC0000005 and wrote no test",
+        "PASS   orphan  1 test", "1 process it left running ended",
+        "NOT STARTED  missing  not_there.exe could not be started (system error 2)",
+        "vqSelfTest: 6 test programs, 9 tests: 4 failed in 4 programs, 1 skipped"}) {
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\n" << run.output;
+  }
+  // The hanging program did not hold the others up beyond its limit.
+  EXPECT_LT(elapsed, 20000u);
+  SetEnvironmentVariableW(L"VQ_FIXTURE_EVENT", nullptr);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(event.Get(), 0))
+      << "a test program inherited a handle of vqSelfTest's caller";
+
+  const XmlOutcome results = ReadXml(ReadBytes(results_.File(L"selftest-results.xml")));
+  ASSERT_TRUE(results.ok) << results.error;
+  EXPECT_EQ("9", *results.root.Attribute("tests"));
+  EXPECT_EQ("4", *results.root.Attribute("failures"));
+  EXPECT_EQ("1", *results.root.Attribute("skipped"));
+  const std::vector<const XmlElement*> suites = results.root.Children("testsuite");
+  ASSERT_EQ(6u, suites.size());
+  ASSERT_EQ(4u, Cases(*suites[0]).size());
+  EXPECT_EQ("passing.Fixture", *Cases(*suites[0])[0]->Attribute("classname"));
+  EXPECT_EQ("not enforced by this system: the fixture's own reason",
+            *Cases(*suites[0])[1]->Children("skipped")[0]->Attribute("message"));
+  const XmlElement& failure = *Cases(*suites[1])[0]->Children("failure")[0];
+  EXPECT_NE(std::string::npos, failure.text.find("the fixture fails <on purpose> & says so")) << failure.text;
+  EXPECT_EQ(1u, suites[2]->Children("system-out").size());
+
+  const std::string report = ReadBytes(results_.File(L"selftest-report.txt"));
+  EXPECT_NE(
+      std::string::npos,
+      report.find("Skipped (with the reason):\r\n  passing: Fixture.Skips: not enforced by this system: "
+                  "the fixture's own reason\r\n"))
+      << report;
+  EXPECT_NE(std::string::npos, report.find("Failed:")) << report;
+  EXPECT_NE(std::string::npos, report.find("Output of failing:")) << report;
+
+  // The programs ran with TMP in the scratch folder, which is gone with all
+  // they left there, and nothing of the fixture runs any more.
+  const std::wstring scratch = ScratchFolder(run.output);
+  ASSERT_FALSE(scratch.empty()) << run.output;
+  EXPECT_EQ(0u, NormalisedPath(scratch).find(NormalisedPath(temp_.Path())));
+  EXPECT_FALSE(FileExists(scratch));
+  const std::vector<UniqueHandle> left = OpenRunningProcessesWhere(
+      PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
+      [](const std::wstring& image) { return image.find(L"VQ_SELFTEST_FIXTURE.EXE") != std::wstring::npos; });
+  EXPECT_TRUE(left.empty());
+}
+
+TEST_F(SelfTestRunner, ListsAndRunsOnlyWhatItIsAskedTo) {
+  WriteManifest(kEveryOutcome);
+  const RunnerRun list = RunRunner(L"--list --only failing --only passing");
+  EXPECT_EQ(0u, list.exit_code) << list.output;
+  EXPECT_EQ(0u, list.output.find("passing  vq_selftest_fixture.exe --gtest_filter=Fixture.Passes"))
+      << list.output;
+  EXPECT_NE(std::string::npos,
+            list.output.find("failing  vq_selftest_fixture.exe --gtest_filter=Fixture.Fails  "
+                             "(time limit 30 s)"));
+  EXPECT_EQ(std::string::npos, list.output.find("hanging"));
+  EXPECT_FALSE(FileExists(results_.File(L"selftest-results.xml")));
+
+  const RunnerRun only = RunRunner(L"--only passing --keep");
+  EXPECT_EQ(0u, only.exit_code) << only.output;
+  EXPECT_NE(std::string::npos,
+            only.output.find("vqSelfTest: 1 test program, 4 tests: all passed (2 skipped)"))
+      << only.output;
+  // --keep: the scratch folder stays, with what the program left in it.
+  const std::wstring scratch = ScratchFolder(only.output);
+  ASSERT_FALSE(scratch.empty()) << only.output;
+  EXPECT_TRUE(FileExists(scratch + L"passing\\temp\\fixture-was-here.txt")) << only.output;
+  EXPECT_TRUE(FileExists(scratch + L"passing\\results.xml"));
+  EXPECT_EQ(0u, NormalisedPath(scratch).find(NormalisedPath(temp_.Path())));
+}
+
+struct Refusal {
+  const char* name;
+  const char* manifest;  // null: none
+  const wchar_t* arguments;
+  DWORD exit_code;
+  const char* says;
+  bool prints_usage;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class SelfTestRefusals : public SelfTestRunner, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(SelfTestRefusals, EndWithTheirOwnExitCodeAndRunNothing) {
+  const Refusal& refusal = GetParam();
+  if (refusal.manifest != nullptr) WriteManifest(refusal.manifest);
+  const RunnerRun run = RunRunner(refusal.arguments);
+  EXPECT_EQ(refusal.exit_code, run.exit_code) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find(refusal.says)) << run.output;
+  EXPECT_EQ(refusal.prints_usage, run.output.find("usage: vqSelfTest") != std::string::npos) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("PASS"));
+  EXPECT_FALSE(FileExists(results_.File(L"selftest-results.xml")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfTestRefusals,
+    testing::Values(Refusal{"UnknownOption", kEveryOutcome, L"--fast", 2,
+                            "vqSelfTest: unknown argument \"--fast\"", true},
+                    Refusal{"UnknownName", kEveryOutcome, L"--only nothing", 2,
+                            "vqSelfTest: no test program named \"nothing\" (--list shows them)", true},
+                    Refusal{"NoManifest", nullptr, L"", 3,
+                            "selftest-manifest.txt: run the vqSelfTest.exe of an unpacked", false},
+                    Refusal{"BrokenManifest", "a\t0\tx.exe\n", L"", 3,
+                            "selftest-manifest.txt, line 1: the time limit", false},
+                    Refusal{"Help", nullptr, L"--help", 0, "Exit codes: 0 every test passed", true},
+                    Refusal{"Version", nullptr, L"--version", 0, "vqSelfTest (", false}),
+    CaseName());
+
+}  // namespace
