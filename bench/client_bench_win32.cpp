@@ -146,20 +146,6 @@ TimedRun LargestPeaks(const std::wstring& program, int runs) {
   return peaks;
 }
 
-std::vector<double> Successful(const std::vector<double>& times) {
-  std::vector<double> kept;
-  for (const double time : times) {
-    if (time > 0) kept.push_back(time);
-  }
-  return kept;
-}
-
-void PrintRatio(const char* label, const std::vector<double>& ratios) {
-  const RunSummary r = Summarize(ratios);
-  std::printf("%-44s %6u %8.3f %8.3f %8.3f %8.3f %8.3f\n", label, static_cast<unsigned>(r.runs), r.median,
-              r.p25, r.p75, r.p10, r.p90);
-}
-
 void PrintPhases(const PhaseSamples& phases, int stamped_runs) {
   std::printf(
       "\nphases of the benchmark build of vqPipeClient (stamps at fixed points; vqLogger.dll beside it),\n"
@@ -247,17 +233,18 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
       PrintSummaryColumns("program");
       std::vector<RunSummary> summaries;
       for (const Contender& contender : contenders) {
-        summaries.push_back(Summarize(Successful(contender.times)));
+        summaries.push_back(Summarize(Succeeded(contender.times)));
         PrintSummaryRow(contender.label, summaries.back(), contender.failed);
       }
       PrintSummaryRow("one pipe call from the driver (same message)", calls,
                       settings.client_runs - static_cast<int>(calls.runs));
       std::printf(
           "\nratio to the minimal client of the same round (goal: median 1.03 or below with vqLogger.dll)\n");
-      std::printf("%-44s %6s %8s %8s %8s %8s %8s\n", "pairs", "pairs", "median", "p25", "p75", "p10", "p90");
-      PrintRatio("vqPipeClient.exe, vqLogger.dll beside it",
-                 PairRatios(contenders[0].times, contenders[1].times));
-      PrintRatio("vqPipeClient.exe, no vqLogger.dll", PairRatios(contenders[2].times, contenders[1].times));
+      PrintRatioColumns();
+      PrintRatioRow("vqPipeClient.exe, vqLogger.dll beside it",
+                    PairRatios(contenders[0].times, contenders[1].times));
+      PrintRatioRow("vqPipeClient.exe, no vqLogger.dll",
+                    PairRatios(contenders[2].times, contenders[1].times));
       std::printf("ratio of the medians: %.3f with vqLogger.dll, %.3f without\n",
                   Ratio(summaries[0].median, summaries[1].median),
                   Ratio(summaries[2].median, summaries[1].median));

@@ -1,0 +1,117 @@
+#include "bench/server_bench_win32.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_process_win32.h"
+#include "bench/bench_report.h"
+#include "bench/pipe_message_win32.h"
+
+namespace {
+
+constexpr DWORD kServerReadyMs = 20000;
+constexpr DWORD kServerEndMs = 10000;
+constexpr int kWarmUpCalls = 50;
+
+// A warm server of its own session, ended with EXIT (or terminated) at the end.
+class BenchServer {
+ public:
+  BenchServer(const wchar_t* label, std::wstring program, std::wstring session)
+      : label_(label), program_(std::move(program)), session_(std::move(session)) {}
+  ~BenchServer() {
+    if (!process_) return;
+    long reply = -1;
+    CallSessionPipe(session_, RequestMessage(L"\"/COMMAND:EXIT\""), &reply);
+    if (WaitForSingleObject(process_.info.process.Get(), kServerEndMs) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.info.process.Get(), 1);
+      WaitForSingleObject(process_.info.process.Get(), kServerEndMs);
+    }
+  }
+  BenchServer(const BenchServer&) = delete;
+  BenchServer& operator=(const BenchServer&) = delete;
+
+  bool Start() {
+    process_ = StartChild(program_, L"\"/SESSION_ID:" + session_ + L"\"");
+    return process_ && WaitForServer(session_, kServerReadyMs);
+  }
+  // One call as the client makes it; its time in ms, or 0 when it failed.
+  double TimeCall(const std::string& message) {
+    long reply = -1;
+    const double start = NowMs();
+    const bool replied = CallSessionPipe(session_, message, &reply) && reply == 0;
+    const double elapsed = NowMs() - start;
+    if (!replied) ++failed_;
+    return replied ? elapsed : 0;
+  }
+  const wchar_t* Label() const { return label_; }
+  int Failed() const { return failed_; }
+
+ private:
+  const wchar_t* label_;
+  std::wstring program_;
+  std::wstring session_;
+  Child process_;
+  int failed_ = 0;
+};
+
+}  // namespace
+
+bool RunServerBench(const BenchSettings& settings) {
+  PrintHeading("the server kit against a minimal hand-written server (warm, one client at a time)");
+  const std::wstring folder = settings.work + L"servers\\";
+  if (!MakeFolder(folder) || !CopyProgram(L"vqPipeServer.exe", folder, L"vqPipeServer.exe") ||
+      !CopyProgram(L"vq_bench_minimal_server.exe", folder, L"vq_bench_minimal_server.exe")) {
+    std::printf("cannot copy the servers into %s\n", Narrow(folder).c_str());
+    return false;
+  }
+  const std::wstring pid = std::to_wstring(GetCurrentProcessId());
+  bool ran = false;
+  {
+    BenchServer kit(L"kit", folder + L"vqPipeServer.exe", L"BENCHKIT" + pid);
+    BenchServer minimal(L"minimal", folder + L"vq_bench_minimal_server.exe", L"BENCHMIN" + pid);
+    if (kit.Start() && minimal.Start()) {
+      ran = true;
+      const std::string message = RequestMessage(L"\"/COMMAND:NO_OP\"");
+      for (int i = 0; i < kWarmUpCalls; ++i) {
+        kit.TimeCall(message);
+        minimal.TimeCall(message);
+      }
+      // In turn, each pair once in each order, so that neither server always
+      // follows the same one.
+      std::vector<double> kit_times;
+      std::vector<double> minimal_times;
+      for (int i = 0; i < settings.server_calls; ++i) {
+        if (i % 2 == 0) {
+          kit_times.push_back(kit.TimeCall(message));
+          minimal_times.push_back(minimal.TimeCall(message));
+        } else {
+          minimal_times.push_back(minimal.TimeCall(message));
+          kit_times.push_back(kit.TimeCall(message));
+        }
+      }
+      std::printf(
+          "%d pairs of NO_OP calls after %d untimed ones, the two servers in turn; each call as the client\n"
+          "makes it (CallNamedPipeW, the 67062-byte message, room for 67062 bytes of reply), timed around "
+          "it\n",
+          settings.server_calls, kWarmUpCalls);
+      PrintSummaryColumns("server");
+      const RunSummary kit_summary = Summarize(Succeeded(kit_times));
+      const RunSummary minimal_summary = Summarize(Succeeded(minimal_times));
+      PrintSummaryRow("vqPipeServer.exe (the server kit)", kit_summary, kit.Failed());
+      PrintSummaryRow("minimal hand-written server", minimal_summary, minimal.Failed());
+      std::printf("\nratio kit / minimal of each pair (goal: median 1.05 or below)\n");
+      PrintRatioColumns();
+      PrintRatioRow("vqPipeServer.exe / minimal server", PairRatios(kit_times, minimal_times));
+      std::printf("ratio of the medians: %.3f\n", Ratio(kit_summary.median, minimal_summary.median));
+    } else {
+      std::printf("the servers did not answer within %lu ms\n", kServerReadyMs);
+    }
+  }
+  EndProcessesIn(folder, kServerEndMs);
+  RemoveFolderFiles(folder);
+  std::fflush(stdout);
+  return ran;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "bench/bench_settings.h"
+
+// The server kit's cost per call: the reference server (on the kit) and a
+// minimal server written by hand, both warm, each called in turn by the
+// driver as the client calls, in pairs. False when either server did not
+// answer.
+bool RunServerBench(const BenchSettings& settings);
