@@ -1,6 +1,7 @@
 // vqServerCheck: runs a vqPipeServer.exe the way vqPipeClient runs it and
 // checks it against the contract the client relies on. A console program:
 //   vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [FOLDER]
+//   vqServerCheck.exe --help | --version
 // One line per check, then a summary; exit code 0 only when every check
 // passed, 1 when one failed, 2 for bad usage.
 #include <windows.h>
@@ -45,6 +46,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (parsed.help) {
     std::fputs(CheckerUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::fputs("vqServerCheck " VQ_VERSION "\n", stdout);
     return 0;
   }
   std::wstring folder = parsed.folder.empty() ? OwnFolder() : std::wstring(AsWide(parsed.folder.c_str()));
