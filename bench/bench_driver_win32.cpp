@@ -4,6 +4,7 @@
 // benchmark could run (0) or not (1), or that the arguments were wrong (2).
 //
 //   vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N] [--server-calls N]
+//                   [--check-runs N]
 //
 // It runs from the build's bin folder, where all the programs are, and works
 // in a folder of its own under the temp directory, removed at the end.
@@ -44,6 +45,7 @@ bool ReadArguments(int argc, wchar_t** argv, BenchSettings& settings) {
     if (option == L"--kill-runs") target = &settings.kill_runs;
     if (option == L"--memory-runs") target = &settings.memory_runs;
     if (option == L"--server-calls") target = &settings.server_calls;
+    if (option == L"--check-runs") target = &settings.check_runs;
     if (target == nullptr || i + 1 >= argc || !ReadCount(argv[++i], target)) return false;
   }
   return true;
@@ -63,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!ReadArguments(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N]"
-                 " [--server-calls N]"
+                 " [--server-calls N] [--check-runs N]"
                  " (N from 1 to %d)\n",
                  kLargestCount);
     return 2;
@@ -79,6 +81,7 @@ int wmain(int argc, wchar_t** argv) {
   all_ran = RunColdStartBench(settings, figures) && all_ran;
   all_ran = RunTerminatorBench(settings, figures) && all_ran;
   all_ran = RunServerBench(settings) && all_ran;
+  all_ran = RunCheckerBench(settings) && all_ran;
   PrintSizes(figures);
 
   EndProcessesIn(settings.work, kLeftoverWaitMs);

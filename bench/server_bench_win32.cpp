@@ -15,6 +15,7 @@ namespace {
 constexpr DWORD kServerReadyMs = 20000;
 constexpr DWORD kServerEndMs = 10000;
 constexpr int kWarmUpCalls = 50;
+constexpr DWORD kCheckTimeoutMs = 60000;
 
 // A warm server of its own session, ended with EXIT (or terminated) at the end.
 class BenchServer {
@@ -56,6 +57,40 @@ class BenchServer {
   Child process_;
   int failed_ = 0;
 };
+
+// Runs program with arguments, its output going nowhere, and times it from
+// just before CreateProcessW to its end; ended is false when it did not end
+// within timeout_ms (it is terminated then).
+TimedRun RunQuietly(const std::wstring& program, const std::wstring& arguments, DWORD timeout_ms) {
+  TimedRun run;
+  SECURITY_ATTRIBUTES inheritable{};
+  inheritable.nLength = sizeof(inheritable);
+  inheritable.bInheritHandle = TRUE;
+  const UniqueHandle nowhere(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inheritable, OPEN_EXISTING, 0, nullptr));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = nowhere.Get();
+  startup.hStdError = nowhere.Get();
+  std::wstring command_line = L"\"" + program + L"\" " + arguments;
+  PROCESS_INFORMATION created{};
+  const double start = NowMs();
+  if (!nowhere || !CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &created)) {
+    return run;
+  }
+  const UniqueHandle process(created.hProcess);
+  const UniqueHandle thread(created.hThread);
+  if (WaitForSingleObject(process.Get(), timeout_ms) != WAIT_OBJECT_0) {
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), kServerEndMs);
+    return run;
+  }
+  run.elapsed_ms = NowMs() - start;
+  run.ended = GetExitCodeProcess(process.Get(), &run.exit_code) != FALSE;
+  return run;
+}
 
 }  // namespace
 
@@ -114,4 +149,32 @@ bool RunServerBench(const BenchSettings& settings) {
   RemoveFolderFiles(folder);
   std::fflush(stdout);
   return ran;
+}
+
+bool RunCheckerBench(const BenchSettings& settings) {
+  PrintHeading("vqServerCheck: a full check of the reference server (default options)");
+  const std::wstring folder = settings.work + L"check\\";
+  if (!MakeFolder(folder) || !CopyProgram(L"vqPipeServer.exe", folder, L"vqPipeServer.exe") ||
+      !CopyProgram(L"vqServerCheck.exe", folder, L"vqServerCheck.exe")) {
+    std::printf("cannot copy the programs into %s\n", Narrow(folder).c_str());
+    return false;
+  }
+  std::vector<double> times;
+  int failed = 0;
+  for (int i = 0; i < settings.check_runs; ++i) {
+    const TimedRun run = RunQuietly(folder + L"vqServerCheck.exe", L"\"" + folder + L"\"", kCheckTimeoutMs);
+    if (run.ended && run.exit_code == 0) {
+      times.push_back(run.elapsed_ms);
+    } else {
+      ++failed;
+    }
+  }
+  std::printf(
+      "%d runs, one after another; timed from CreateProcessW to the checker's end (goal: under 1000 ms)\n",
+      settings.check_runs);
+  PrintSummaryColumns("run");
+  PrintSummaryRow("vqServerCheck.exe FOLDER (all checks passed)", Summarize(times), failed);
+  EndProcessesIn(folder, kServerEndMs);
+  RemoveFolderFiles(folder);
+  return failed == 0;
 }
