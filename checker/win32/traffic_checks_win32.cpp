@@ -157,7 +157,10 @@ class Traffic {
                                                    late + ", while the other clients came and went");
     } else {
       report_.Fail(
-          kRuleReplyBeforeDisconnect, "the reply still there for a client that is " + late, Met(slow_),
+          kRuleReplyBeforeDisconnect,
+          "the reply still there for a client that reads it " + Decimal(kSlowReaderMs) +
+              " ms after the request",
+          Met(slow_),
           "write the reply, then wait until the client closes its end (a read fails with "
           "ERROR_BROKEN_PIPE) or flush the pipe, and only then disconnect: DisconnectNamedPipe throws "
           "away a reply that has not been read");
