@@ -13,6 +13,7 @@
 #include "bench/bench_report.h"
 #include "bench/phase_points.h"
 #include "bench/pipe_message_win32.h"
+#include "bench/warm_server_win32.h"
 
 namespace {
 
@@ -26,28 +27,6 @@ constexpr DWORD kServerEndMs = 10000;
 // teardown finishes. Each run waits this long first, so that every program
 // is timed from a settled system and the two modes do not blur the medians.
 constexpr DWORD kSettleMs = 50;
-
-// The reference server, started once with the command line a client would
-// give it and kept warm for every run.
-class WarmServer {
- public:
-  bool Start(const std::wstring& folder) {
-    process_ = StartChild(folder + L"vqPipeServer.exe", L"\"/SESSION_ID:BENCH\"\"/COMMAND:NO_OP\"");
-    return process_ && WaitForServer(kSession, kServerReadyMs);
-  }
-  ~WarmServer() {
-    if (!process_) return;
-    long reply = -1;
-    CallSessionPipe(kSession, RequestMessage(L"\"/COMMAND:EXIT\""), &reply);
-    if (WaitForSingleObject(process_.info.process.Get(), kServerEndMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.info.process.Get(), 1);
-      WaitForSingleObject(process_.info.process.Get(), kServerEndMs);
-    }
-  }
-
- private:
-  Child process_;
-};
 
 struct Contender {
   const char* label;
@@ -194,8 +173,8 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
   }
   bool ran = false;
   {
-    WarmServer server;
-    if (server.Start(with_logger)) {
+    WarmServer server(with_logger + L"vqPipeServer.exe", kSession);
+    if (server.Start(L"\"/COMMAND:NO_OP\"")) {
       ran = true;
       std::vector<Contender> contenders = {
           {"vqPipeClient.exe (vqLogger.dll beside it)", with_logger + L"vqPipeClient.exe"},

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "bench/bench_process_win32.h"
 #include "bench/bench_report.h"
 #include "bench/pipe_message_win32.h"
+#include "bench/warm_server_win32.h"
 
 namespace {
 
@@ -17,46 +19,39 @@ constexpr DWORD kServerEndMs = 10000;
 constexpr int kWarmUpCalls = 50;
 constexpr DWORD kCheckTimeoutMs = 60000;
 
-// A warm server of its own session, ended with EXIT (or terminated) at the end.
-class BenchServer {
+// A warm server whose calls are timed.
+class TimedServer {
  public:
-  BenchServer(const wchar_t* label, std::wstring program, std::wstring session)
-      : label_(label), program_(std::move(program)), session_(std::move(session)) {}
-  ~BenchServer() {
-    if (!process_) return;
-    long reply = -1;
-    CallSessionPipe(session_, RequestMessage(L"\"/COMMAND:EXIT\""), &reply);
-    if (WaitForSingleObject(process_.info.process.Get(), kServerEndMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.info.process.Get(), 1);
-      WaitForSingleObject(process_.info.process.Get(), kServerEndMs);
-    }
-  }
-  BenchServer(const BenchServer&) = delete;
-  BenchServer& operator=(const BenchServer&) = delete;
+  TimedServer(std::wstring program, std::wstring session) : server_(std::move(program), std::move(session)) {}
 
-  bool Start() {
-    process_ = StartChild(program_, L"\"/SESSION_ID:" + session_ + L"\"");
-    return process_ && WaitForServer(session_, kServerReadyMs);
-  }
+  bool Start() { return server_.Start(); }
   // One call as the client makes it; its time in ms, or 0 when it failed.
   double TimeCall(const std::string& message) {
     long reply = -1;
     const double start = NowMs();
-    const bool replied = CallSessionPipe(session_, message, &reply) && reply == 0;
+    const bool replied = CallSessionPipe(server_.Session(), message, &reply) && reply == 0;
     const double elapsed = NowMs() - start;
     if (!replied) ++failed_;
     return replied ? elapsed : 0;
   }
-  const wchar_t* Label() const { return label_; }
   int Failed() const { return failed_; }
 
  private:
-  const wchar_t* label_;
-  std::wstring program_;
-  std::wstring session_;
-  Child process_;
+  WarmServer server_;
   int failed_ = 0;
 };
+
+// A folder of the work folder's with copies of the programs; empty when
+// they cannot be copied.
+std::wstring FolderWith(const BenchSettings& settings, const wchar_t* name,
+                        std::initializer_list<const wchar_t*> programs) {
+  const std::wstring folder = settings.work + name + L"\\";
+  if (!MakeFolder(folder)) return std::wstring();
+  for (const wchar_t* program : programs) {
+    if (!CopyProgram(program, folder, program)) return std::wstring();
+  }
+  return folder;
+}
 
 // Runs program with arguments, its output going nowhere, and times it from
 // just before CreateProcessW to its end; ended is false when it did not end
@@ -96,17 +91,17 @@ TimedRun RunQuietly(const std::wstring& program, const std::wstring& arguments, 
 
 bool RunServerBench(const BenchSettings& settings) {
   PrintHeading("the server kit against a minimal hand-written server (warm, one client at a time)");
-  const std::wstring folder = settings.work + L"servers\\";
-  if (!MakeFolder(folder) || !CopyProgram(L"vqPipeServer.exe", folder, L"vqPipeServer.exe") ||
-      !CopyProgram(L"vq_bench_minimal_server.exe", folder, L"vq_bench_minimal_server.exe")) {
-    std::printf("cannot copy the servers into %s\n", Narrow(folder).c_str());
+  const std::wstring folder =
+      FolderWith(settings, L"servers", {L"vqPipeServer.exe", L"vq_bench_minimal_server.exe"});
+  if (folder.empty()) {
+    std::printf("cannot copy the servers into %s\n", Narrow(settings.work).c_str());
     return false;
   }
   const std::wstring pid = std::to_wstring(GetCurrentProcessId());
   bool ran = false;
   {
-    BenchServer kit(L"kit", folder + L"vqPipeServer.exe", L"BENCHKIT" + pid);
-    BenchServer minimal(L"minimal", folder + L"vq_bench_minimal_server.exe", L"BENCHMIN" + pid);
+    TimedServer kit(folder + L"vqPipeServer.exe", L"BENCHKIT" + pid);
+    TimedServer minimal(folder + L"vq_bench_minimal_server.exe", L"BENCHMIN" + pid);
     if (kit.Start() && minimal.Start()) {
       ran = true;
       const std::string message = RequestMessage(L"\"/COMMAND:NO_OP\"");
@@ -153,10 +148,9 @@ bool RunServerBench(const BenchSettings& settings) {
 
 bool RunCheckerBench(const BenchSettings& settings) {
   PrintHeading("vqServerCheck: a full check of the reference server (default options)");
-  const std::wstring folder = settings.work + L"check\\";
-  if (!MakeFolder(folder) || !CopyProgram(L"vqPipeServer.exe", folder, L"vqPipeServer.exe") ||
-      !CopyProgram(L"vqServerCheck.exe", folder, L"vqServerCheck.exe")) {
-    std::printf("cannot copy the programs into %s\n", Narrow(folder).c_str());
+  const std::wstring folder = FolderWith(settings, L"check", {L"vqPipeServer.exe", L"vqServerCheck.exe"});
+  if (folder.empty()) {
+    std::printf("cannot copy the programs into %s\n", Narrow(settings.work).c_str());
     return false;
   }
   std::vector<double> times;
