@@ -7,7 +7,9 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
+#include "checker/win32/check_helpers_win32.h"
 #include "checker/win32/checker_calls_win32.h"
+#include "checker/win32/ending_checks_win32.h"
 #include "checker/win32/image_check_win32.h"
 #include "checker/win32/server_probe_win32.h"
 #include "checker/win32/traffic_checks_win32.h"
@@ -22,50 +24,12 @@ namespace {
 
 // Beyond the client's schedule, how long to go on looking for a late pipe.
 constexpr DWORD kLatePipeMs = 5000;
-// From its start, how long a second server of the session may take to end,
-// beyond the time the first took to make its pipe (the second finds the
-// pipe taken only when it tries to make its own).
-constexpr ULONGLONG kSecondServerEndMs = 3000;
-constexpr DWORD kEndedWaitMs = 5000;
-constexpr DWORD kExitWaitMs = 5000;
-// A client that comes while the server ends waits this long for a busy
-// instance: the server is meant to be going.
-constexpr DWORD kLateBusyWaitMs = 100;
-constexpr int kMostLateClients = 5;
 
 constexpr char kNotChecked[] = "not checked, see above";
 constexpr char kSeeAbove[] = "see above";
-constexpr char kFirstInstance[] =
-    "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
-    "another server serves the session already";
-
-std::string Decimal(long long number) { return std::to_string(number); }
-std::string Signed(DWORD code) { return Decimal(static_cast<int32_t>(code)); }
-std::string Clients(std::size_t count) {
-  return Decimal(static_cast<long long>(count)) + (count == 1 ? " client" : " clients");
-}
-std::string Elapsed(ULONGLONG since) {
-  return Decimal(static_cast<long long>(win32.GetTickCount64() - since));
-}
-
-// The client was accepted by an instance that was closed before the
-// request could be written: the pipe was being closed or broken.
-bool FoundInstanceClosing(const Exchange& exchange) {
-  return exchange.Accepted() && !exchange.request_written &&
-         (exchange.error == ERROR_NO_DATA || exchange.error == ERROR_PIPE_NOT_CONNECTED ||
-          exchange.error == ERROR_BROKEN_PIPE);
-}
 
 bool RepliedWithNumber(const Exchange& exchange) {
   return exchange.end == ExchangeEnd::kReplied && BeginsWithDecimalNumber(exchange.reply);
-}
-
-// The exit code of a process that has ended; true then.
-bool Ended(HANDLE process, DWORD wait_ms, DWORD& code) {
-  if (win32.WaitForSingleObject(process, wait_ms) != WAIT_OBJECT_0) return false;
-  code = 0;
-  win32.GetExitCodeProcess(process, &code);
-  return true;
 }
 
 class ServerChecks {
@@ -98,8 +62,8 @@ class ServerChecks {
       plan.reply_wait_ms = arguments_.reply_wait_ms;
       plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
       const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
-      CheckSecondServer(server, second, second_started, pipe_ms, serving);
-      CheckExit(server);
+      CheckSecondServer(server, second, second_started, pipe_ms, serving, report_);
+      CheckExit(server, pipe_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
       for (const char* rule : {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
@@ -227,141 +191,6 @@ class ServerChecks {
     }
   }
 
-  // The second may take as long to find the pipe taken as the first took
-  // to make it (first_pipe_ms), and then kSecondServerEndMs to end.
-  void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, ULONGLONG second_started,
-                         ULONGLONG first_pipe_ms, const std::set<DWORD>& serving) {
-    DWORD code = 0;
-    if (Ended(first, 0, code)) {
-      report_.Fail(kRuleSecondServer, "the first server still running",
-                   "the first ended with exit code " + Signed(code) + " once a second had started",
-                   kFirstInstance);
-      return;
-    }
-    if (second.process == nullptr) {
-      report_.Fail(kRuleSecondServer, "a second start, as a client that finds no pipe makes it",
-                   "CreateProcessW failed with error " + Decimal(second.error),
-                   "let vqPipeServer.exe be started again while it runs");
-      return;
-    }
-    const bool beside = serving.count(second.process_id) > 0;
-    const ULONGLONG allowed = first_pipe_ms + kSecondServerEndMs;
-    const ULONGLONG spent = win32.GetTickCount64() - second_started;
-    const DWORD left = spent >= allowed ? 0 : static_cast<DWORD>(allowed - spent);
-    const bool ended = Ended(second.process, left, code);
-    const std::string fate =
-        ended ? "the second ended by itself with " + Signed(code) + " within " + Elapsed(second_started) +
-                    " ms of its start"
-              : "the second was still running " + Elapsed(second_started) + " ms after its start";
-    if (beside) {
-      report_.Fail(kRuleSecondServer, "clients served by the first server only",
-                   "the second (process " + Decimal(second.process_id) +
-                       ") served clients while the first ran; " + fate,
-                   kFirstInstance);
-    } else if (!ended) {
-      report_.Fail(kRuleSecondServer, "the second server to end by itself", fate + " and was ended",
-                   kFirstInstance);
-    } else {
-      report_.Pass(kRuleSecondServer, fate + ", and served no client");
-    }
-    if (!ended) {
-      win32.TerminateProcess(second.process, 1);
-      win32.WaitForSingleObject(second.process, kEndedWaitMs);
-    }
-  }
-
-  // Clients that come after the reply to EXIT: the first while the EXIT
-  // client still holds its end, so that the server cannot have ended yet,
-  // then a few more until the server takes no client. Each must be served
-  // or find no instance; one that an instance takes and nobody serves would
-  // fail with -1 when the process ends.
-  void CheckExit(HANDLE server) {
-    DWORD code = 0;
-    if (Ended(server, 0, code)) {
-      report_.Fail(kRuleClientDuringEnd, "a server that ends after EXIT",
-                   "not checked: the server had already ended with exit code " + Signed(code), kSeeAbove);
-      report_.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
-      return;
-    }
-    UniqueHandle exit_client;
-    const Exchange exit = Send(CommandRequestText(kCommandExit), Options(), &exit_client);
-    ExchangeOptions late_options = Options();
-    late_options.busy_wait_ms = kLateBusyWaitMs;
-    std::vector<Exchange> late = {Send(CommandRequestText(kCommandNoOp), late_options)};
-    exit_client.Reset();
-    const ULONGLONG closed = win32.GetTickCount64();
-    while (late.size() < static_cast<std::size_t>(kMostLateClients) &&
-           late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
-      late.push_back(Send(CommandRequestText(kCommandNoOp), late_options));
-    }
-    int served = 0;
-    int refused = 0;
-    int closing = 0;
-    for (std::size_t i = 0; i < late.size(); ++i) {
-      const Exchange& client = late[i];
-      if (client.end == ExchangeEnd::kReplied) {
-        ++served;
-      } else if (!client.Accepted()) {
-        ++refused;
-      } else if (i > 0 && FoundInstanceClosing(client)) {
-        // Once its clients are done, a server that ends closes its
-        // instances; one that a client took a moment before it was closed
-        // drops that client before the request is written, which no server
-        // can prevent.
-        ++closing;
-      } else {
-        report_.Fail(
-            kRuleClientDuringEnd, "each client served or finding no pipe",
-            "client " + Decimal(static_cast<long long>(i) + 1) +
-                " after the reply to EXIT was accepted and got " +
-                DescribeExchange(client, arguments_.reply_wait_ms),
-            "once the end is decided, go on serving every client an instance takes until the process "
-            "ends, or close each instance at once: an instance left open accepts clients that nobody "
-            "serves");
-        served = -1;
-        break;
-      }
-    }
-    if (served >= 0) {
-      report_.Pass(kRuleClientDuringEnd,
-                   Clients(late.size()) + " after the reply to EXIT, the first while the " +
-                       "EXIT client still held its end: " + Decimal(served) + " served, " + Decimal(refused) +
-                       " found no free instance or no pipe, " + Decimal(closing) +
-                       " an instance that was closing");
-    }
-    if (exit.end != ExchangeEnd::kReplied) {
-      // Nothing to wait for: the server was not told.
-      const std::string came = "EXIT got " + DescribeExchange(exit, arguments_.reply_wait_ms);
-      if (arguments_.expect_exit) {
-        report_.Fail(kRuleExit, "the server to end (--expect-exit)", came, "answer EXIT, then end");
-      } else {
-        report_.Pass(kRuleExit, "not waited for: " + came + "; not required without --expect-exit");
-      }
-      return;
-    }
-    ReportEnd(kRuleExit, server, kExitWaitMs, closed,
-              "after the reply to EXIT (" + DescribeExchange(exit, arguments_.reply_wait_ms) + ") was read",
-              "end the process once the reply to EXIT has been delivered");
-  }
-
-  // Reports whether server ended within wait_ms of since; a failure only
-  // with --expect-exit.
-  void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since,
-                 const std::string& situation, const std::string& fix) {
-    DWORD code = 0;
-    if (Ended(server, wait_ms, code)) {
-      report_.Pass(rule,
-                   "it ended with exit code " + Signed(code) + ", " + Elapsed(since) + " ms " + situation);
-      return;
-    }
-    const std::string running = "still running " + Elapsed(since) + " ms " + situation;
-    if (arguments_.expect_exit) {
-      report_.Fail(rule, "the server to end (--expect-exit)", running, fix);
-    } else {
-      report_.Pass(rule, running + "; not required without --expect-exit");
-    }
-  }
-
   void CheckIdleEnd(const std::u16string& session) {
     if (!arguments_.expect_exit) {
       report_.Skip(kRuleIdle, "waited for only with --expect-exit");
@@ -378,7 +207,7 @@ class ServerChecks {
     }
     Send(CommandRequestText(kCommandNoOp), Options());
     ReportEnd(kRuleIdle, server, arguments_.idle_wait_ms, win32.GetTickCount64(), "after its last client",
-              "end by itself after a time without clients");
+              "end by itself after a time without clients", arguments_, report_);
   }
 
   const std::u16string folder_;

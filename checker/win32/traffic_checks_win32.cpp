@@ -7,6 +7,7 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
+#include "checker/win32/check_helpers_win32.h"
 #include "checker/win32/pipe_watch_win32.h"
 #include "checker/win32/server_probe_win32.h"
 #include "protocol/keywords.h"
@@ -23,8 +24,6 @@ constexpr int kBurstClients = kBackToBackClients + kConcurrentThreads * kClients
 constexpr DWORD kSlowReaderMs = 300;
 // More clients hang up than the server has instances, up to this many.
 constexpr DWORD kMostHangUps = 16;
-
-std::string Decimal(long long number) { return std::to_string(number); }
 
 // A reply that the client reads as the server's number.
 bool Served(const Exchange& exchange) {
