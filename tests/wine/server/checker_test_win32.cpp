@@ -254,6 +254,22 @@ TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
   EXPECT_TRUE(run.Failed(kRuleIdle)) << run.LineOf(kRuleIdle);
 }
 
+TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterExit) {
+  const CheckerRun run =
+      RunChecker(L"vq_handwritten_server_stays_after_exit.exe", L"--expect-exit --idle-wait-ms 100");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(1u, run.exit_code);
+  ExpectOneLinePerCheck(run, std::size(kAllRules));
+  EXPECT_TRUE(run.Failed(kRuleExit)) << run.LineOf(kRuleExit);
+  EXPECT_NE(std::string::npos, run.LineOf(kRuleExit).find("end the process once the reply to EXIT"))
+      << run.LineOf(kRuleExit);
+  for (const char* rule : kAllRules) {
+    if (rule != kRuleExit && rule != kRuleIdle) {
+      EXPECT_FALSE(run.Failed(rule)) << run.LineOf(rule);
+    }
+  }
+}
+
 TEST(ServerChecker, MissingServerFailsTheStartAndLeavesNothing) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kChecker, kChecker));

@@ -169,7 +169,7 @@ Served ServeClient(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer) {
     }
     if (GetLastError() == WAIT_TIMEOUT && HW_ENDS_INSTANCE_ON_SLOW_READER) return Served::kEndInstance;
   }
-  if (ends) {
+  if (ends && !HW_STAYS_AFTER_EXIT) {
     if (HW_DROPS_CLIENTS_AFTER_EXIT) Sleep(500);
     ending = true;
     SetEvent(server_ends);
