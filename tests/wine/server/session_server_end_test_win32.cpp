@@ -22,6 +22,8 @@ namespace {
 // Time for the server to act on a Stop before the next client comes; the
 // server acts within a millisecond, the test does not rely on it being later.
 constexpr DWORD kStopSettleMs = 200;
+// A look at whether the server has gone quiet.
+constexpr DWORD kQuietLookMs = 100;
 
 TEST_F(ServedSession, ClientThatConnectsWhileAStoppedServerFinishesIsServed) {
   StartServing();
@@ -107,9 +109,13 @@ TEST_F(CountedWaits, IdleServerWaitsOnEventsAndMakesNoCallUntilAClientComes) {
   StartServing();
   std::wstring reply;
   ASSERT_TRUE(Call(L"\"/COMMAND:1\"", reply));
-  // Let every instance reach its wait for the next client.
-  Sleep(kStopSettleMs);
-  const int before = waits_and_clock_reads;
+  // Until every instance has reached its wait for the next client: no call
+  // for a while, however busy the machine (bounded).
+  int before = -1;
+  for (int look = 0; look < 30 && before != waits_and_clock_reads; ++look) {
+    before = waits_and_clock_reads;
+    Sleep(kQuietLookMs);
+  }
   Sleep(500);
   EXPECT_EQ(before, waits_and_clock_reads.load()) << "the idle server woke up";
   ASSERT_TRUE(Call(L"\"/COMMAND:2\"", reply));
