@@ -30,12 +30,19 @@ std::string Clients(std::size_t count) {
   return Decimal(static_cast<long long>(count)) + (count == 1 ? " client" : " clients");
 }
 
-// The client was accepted by an instance that was closed before the
-// request could be written: the pipe was being closed or broken.
+// Once its clients are done, a server that ends closes its instances; a
+// client that an instance took a moment before its close is dropped at
+// once (its request may already lie in the pipe), which no server can
+// prevent, since Windows has no way to stop an instance from accepting and
+// close it in one step. Such a client met an instance that was closing.
+constexpr ULONGLONG kClosingMomentMs = 100;
+
 bool FoundInstanceClosing(const Exchange& exchange) {
-  return exchange.Accepted() && !exchange.request_written &&
-         (exchange.error == ERROR_NO_DATA || exchange.error == ERROR_PIPE_NOT_CONNECTED ||
-          exchange.error == ERROR_BROKEN_PIPE);
+  const bool dropped = exchange.end == ExchangeEnd::kDropped || exchange.end == ExchangeEnd::kWriteFailed ||
+                       exchange.end == ExchangeEnd::kNotMessageMode;
+  const bool closed = exchange.error == ERROR_NO_DATA || exchange.error == ERROR_PIPE_NOT_CONNECTED ||
+                      exchange.error == ERROR_BROKEN_PIPE;
+  return dropped && closed && exchange.connected_ms < kClosingMomentMs;
 }
 
 ExchangeOptions Options(const CheckerArguments& arguments) {

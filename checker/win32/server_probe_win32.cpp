@@ -153,35 +153,22 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   return shape;
 }
 
-Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
-                         const ExchangeOptions& options, UniqueHandle* keep_open) {
-  Exchange exchange;
-  ClientOpenResult open = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED, options.busy_wait_ms);
-  exchange.error = open.error;
-  exchange.saw_no_pipe = open.saw_no_pipe;
-  UniqueHandle pipe = std::move(open.pipe);
-  if (!pipe) {
-    exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
-                   : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
-                                                          : ExchangeEnd::kOpenFailed;
-    return exchange;
-  }
-  ULONG server = 0;
-  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
-  if (options.hang_up) {
-    exchange.end = ExchangeEnd::kHungUp;
-    return exchange;
-  }
+namespace {
+
+// The exchange on an open connection: message mode, the request, the reply.
+void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& message,
+              const ExchangeOptions& options, Exchange& exchange) {
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) {
     exchange.error = win32.GetLastError();
     exchange.end = ExchangeEnd::kNotMessageMode;
-    return exchange;
+    return;
   }
   const UniqueHandle event(win32.CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!event) {
     exchange.error = win32.GetLastError();
-    return exchange;
+    exchange.end = ExchangeEnd::kOpenFailed;
+    return;
   }
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
@@ -191,7 +178,7 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   if (!write.succeeded) {
     exchange.error = write.error;
     exchange.end = ExchangeEnd::kWriteFailed;
-    return exchange;
+    return;
   }
   exchange.request_written = true;
   if (options.read_delay_ms > 0) win32.Sleep(options.read_delay_ms);
@@ -206,12 +193,38 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
     exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
                    : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
                                                        : ExchangeEnd::kDropped;
-    return exchange;
+    return;
   }
   reply.resize(reply_read.bytes / sizeof(char16_t));
   exchange.reply = reply.substr(0, reply.find(u'\0'));
   exchange.end = ExchangeEnd::kReplied;
-  if (keep_open != nullptr) *keep_open = std::move(pipe);
+}
+
+}  // namespace
+
+Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
+                         const ExchangeOptions& options, UniqueHandle* keep_open) {
+  Exchange exchange;
+  ClientOpenResult open = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED, options.busy_wait_ms);
+  exchange.error = open.error;
+  exchange.saw_no_pipe = open.saw_no_pipe;
+  UniqueHandle pipe = std::move(open.pipe);
+  if (!pipe) {
+    exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
+                   : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
+                                                          : ExchangeEnd::kOpenFailed;
+    return exchange;
+  }
+  const ULONGLONG opened = win32.GetTickCount64();
+  ULONG server = 0;
+  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
+  if (options.hang_up) {
+    exchange.end = ExchangeEnd::kHungUp;
+  } else {
+    Converse(pipe, message, options, exchange);
+  }
+  exchange.connected_ms = win32.GetTickCount64() - opened;
+  if (exchange.end == ExchangeEnd::kReplied && keep_open != nullptr) *keep_open = std::move(pipe);
   return exchange;
 }
 

@@ -113,9 +113,10 @@ struct Exchange {
   DWORD server_process_id = 0;
   // An open of the pipe found it missing, also while waiting for a busy one.
   bool saw_no_pipe = false;
-  // The request was written whole, so a failure after it is the server's
-  // answer to it.
+  // The request was written whole (into the pipe, read or not).
   bool request_written = false;
+  // From the open of the connection to the exchange's end.
+  ULONGLONG connected_ms = 0;
 
   // An instance took the client.
   bool Accepted() const {
