@@ -3,7 +3,8 @@
 // figures. Nothing is asserted on time; its exit code only says whether every
 // benchmark could run (0) or not (1), or that the arguments were wrong (2).
 //
-//   vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N]
+//   vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N] [--server-calls N]
+//                   [--check-runs N]
 //
 // It runs from the build's bin folder, where all the programs are, and works
 // in a folder of its own under the temp directory, removed at the end.
@@ -16,6 +17,7 @@
 #include "bench/bench_settings.h"
 #include "bench/client_bench_win32.h"
 #include "bench/cold_start_bench_win32.h"
+#include "bench/server_bench_win32.h"
 #include "bench/size_report_win32.h"
 #include "bench/terminator_bench_win32.h"
 #include "tests/wine/support/folders_win32.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int kLargestCount = 1000;
+constexpr int kLargestCount = 100000;
 constexpr DWORD kLeftoverWaitMs = 5000;
 
 // A count from 1 to kLargestCount; false for anything else.
@@ -43,6 +45,8 @@ bool ReadArguments(int argc, wchar_t** argv, BenchSettings& settings) {
     if (option == L"--cold-runs") target = &settings.cold_runs;
     if (option == L"--kill-runs") target = &settings.kill_runs;
     if (option == L"--memory-runs") target = &settings.memory_runs;
+    if (option == L"--server-calls") target = &settings.server_calls;
+    if (option == L"--check-runs") target = &settings.check_runs;
     if (target == nullptr || i + 1 >= argc || !ReadCount(argv[++i], target)) return false;
   }
   return true;
@@ -62,6 +66,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!ReadArguments(argc, argv, settings)) {
     std::fprintf(stderr,
                  "usage: vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N]"
+                 " [--server-calls N] [--check-runs N]"
                  " (N from 1 to %d)\n",
                  kLargestCount);
     return 2;
@@ -76,6 +81,8 @@ int wmain(int argc, wchar_t** argv) {
   bool all_ran = RunClientBench(settings, figures);
   all_ran = RunColdStartBench(settings, figures) && all_ran;
   all_ran = RunTerminatorBench(settings, figures) && all_ran;
+  all_ran = RunServerBench(settings) && all_ran;
+  all_ran = RunCheckerBench(settings) && all_ran;
   PrintSizes(figures);
 
   EndProcessesIn(settings.work, kLeftoverWaitMs);

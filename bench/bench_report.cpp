@@ -23,4 +23,16 @@ void PrintSummaryRow(const char* label, const RunSummary& summary, int failed) {
   std::fflush(stdout);
 }
 
+void PrintRatioColumns() {
+  std::printf("%-*s %6s %8s %8s %8s %8s %8s\n", kLabelWidth, "pairs", "pairs", "median", "p25", "p75", "p10",
+              "p90");
+}
+
+void PrintRatioRow(const char* label, const std::vector<double>& ratios) {
+  const RunSummary r = Summarize(ratios);
+  std::printf("%-*s %6u %8.3f %8.3f %8.3f %8.3f %8.3f\n", kLabelWidth, label, static_cast<unsigned>(r.runs),
+              r.median, r.p25, r.p75, r.p10, r.p90);
+  std::fflush(stdout);
+}
+
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }

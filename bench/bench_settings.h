@@ -5,12 +5,14 @@
 
 // How much each Windows-side benchmark runs, and where it works.
 struct BenchSettings {
-  int client_runs = 200;  // timed runs of each program in the client comparison
-  int warm_up_runs = 3;   // untimed runs of each before those
-  int memory_runs = 5;    // runs whose working set is sampled
-  int cold_runs = 7;      // client runs per server delay
-  int kill_runs = 15;     // terminator runs
-  std::wstring work;      // an empty folder of the driver's own, trailing backslash
+  int client_runs = 200;    // timed runs of each program in the client comparison
+  int warm_up_runs = 3;     // untimed runs of each before those
+  int memory_runs = 5;      // runs whose working set is sampled
+  int cold_runs = 7;        // client runs per server delay
+  int kill_runs = 15;       // terminator runs
+  int server_calls = 2000;  // timed pairs of calls in the server kit's comparison
+  int check_runs = 10;      // full checks of the reference server by vqServerCheck
+  std::wstring work;        // an empty folder of the driver's own, trailing backslash
 };
 
 // What one benchmark measures that another one prints.

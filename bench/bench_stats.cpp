@@ -36,6 +36,14 @@ std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<d
   return ratios;
 }
 
+std::vector<double> Succeeded(const std::vector<double>& times) {
+  std::vector<double> kept;
+  for (const double time : times) {
+    if (time > 0) kept.push_back(time);
+  }
+  return kept;
+}
+
 std::vector<uint32_t> ServerStartPauses() {
   // The client pauses after every failed call, the last included.
   std::vector<uint32_t> pauses;

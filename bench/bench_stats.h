@@ -27,6 +27,9 @@ RunSummary Summarize(std::vector<double> samples);
 // kept as 0 or below, so that the pairs stay aligned).
 std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<double>& b);
 
+// The times above 0: those of the runs that did not fail.
+std::vector<double> Succeeded(const std::vector<double>& times);
+
 // The value at percent (0 < percent <= 100) by nearest rank of samples sorted
 // ascending. 0 for no samples.
 double NearestRank(const std::vector<double>& sorted, double percent);

@@ -13,6 +13,7 @@
 #include "bench/bench_report.h"
 #include "bench/phase_points.h"
 #include "bench/timed_run_win32.h"
+#include "bench/warm_server_win32.h"
 #include "tests/wine/support/clock_win32.h"
 #include "tests/wine/support/files_win32.h"
 #include "tests/wine/support/folders_win32.h"
@@ -33,44 +34,9 @@ constexpr DWORD kServerEndMs = 10000;
 // teardown finishes. Each run waits this long first, so that every program
 // is timed from a settled system and the two modes do not blur the medians.
 constexpr DWORD kSettleMs = 50;
-constexpr DWORD kRetryMs = 10;
 
 // The number a server replied, as the client reads it.
 long ReplyNumber(const std::wstring& reply) { return std::wcstol(reply.c_str(), nullptr, 10); }
-
-// Calls the session's pipe with a NO_OP request until the server answers,
-// up to timeout_ms. True when it answered 0.
-bool WaitForServer(DWORD timeout_ms) {
-  const std::string no_op = RequestMessage(L"\"/COMMAND:NO_OP\"");
-  const ULONGLONG start = GetTickCount64();
-  for (;;) {
-    std::wstring reply;
-    if (CallSessionPipe(kSession, no_op, reply)) return ReplyNumber(reply) == 0;
-    if (GetTickCount64() - start >= timeout_ms) return false;
-    Sleep(kRetryMs);
-  }
-}
-
-// The reference server, started once with the command line a client would
-// give it and kept warm for every run.
-class WarmServer {
- public:
-  bool Start(const std::wstring& folder) {
-    process_ = StartChild(folder + L"vqPipeServer.exe", L"\"/SESSION_ID:BENCH\"\"/COMMAND:NO_OP\"", folder);
-    return process_ && WaitForServer(kServerReadyMs);
-  }
-  ~WarmServer() {
-    if (!process_) return;
-    std::wstring reply;
-    CallSessionPipe(kSession, RequestMessage(L"\"/COMMAND:EXIT\""), reply);
-    if (WaitForSingleObject(process_.info.process.Get(), kServerEndMs) != WAIT_OBJECT_0) {
-      EndProcess(process_.info.process.Get(), kServerEndMs);
-    }
-  }
-
- private:
-  Child process_;
-};
 
 struct Contender {
   const char* label;
@@ -170,20 +136,6 @@ TimedRun LargestPeaks(const std::wstring& program, int runs) {
   return peaks;
 }
 
-std::vector<double> Successful(const std::vector<double>& times) {
-  std::vector<double> kept;
-  for (const double time : times) {
-    if (time > 0) kept.push_back(time);
-  }
-  return kept;
-}
-
-void PrintRatio(const char* label, const std::vector<double>& ratios) {
-  const RunSummary r = Summarize(ratios);
-  std::printf("%-44s %6u %8.3f %8.3f %8.3f %8.3f %8.3f\n", label, static_cast<unsigned>(r.runs), r.median,
-              r.p25, r.p75, r.p10, r.p90);
-}
-
 void PrintPhases(const PhaseSamples& phases, int stamped_runs) {
   std::printf(
       "\nphases of the benchmark build of vqPipeClient (stamps at fixed points; vqLogger.dll beside it),\n"
@@ -234,8 +186,8 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
   }
   bool ran = false;
   {
-    WarmServer server;
-    if (server.Start(with_logger)) {
+    WarmServer server(with_logger + L"vqPipeServer.exe", kSession);
+    if (server.Start(L"\"/COMMAND:NO_OP\"")) {
       ran = true;
       std::vector<Contender> contenders = {
           {"vqPipeClient.exe (vqLogger.dll beside it)", with_logger + L"vqPipeClient.exe"},
@@ -273,17 +225,18 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
       PrintSummaryColumns("program");
       std::vector<RunSummary> summaries;
       for (const Contender& contender : contenders) {
-        summaries.push_back(Summarize(Successful(contender.times)));
+        summaries.push_back(Summarize(Succeeded(contender.times)));
         PrintSummaryRow(contender.label, summaries.back(), contender.failed);
       }
       PrintSummaryRow("one pipe call from the driver (same message)", calls,
                       settings.client_runs - static_cast<int>(calls.runs));
       std::printf(
           "\nratio to the minimal client of the same round (goal: median 1.03 or below with vqLogger.dll)\n");
-      std::printf("%-44s %6s %8s %8s %8s %8s %8s\n", "pairs", "pairs", "median", "p25", "p75", "p10", "p90");
-      PrintRatio("vqPipeClient.exe, vqLogger.dll beside it",
-                 PairRatios(contenders[0].times, contenders[1].times));
-      PrintRatio("vqPipeClient.exe, no vqLogger.dll", PairRatios(contenders[2].times, contenders[1].times));
+      PrintRatioColumns();
+      PrintRatioRow("vqPipeClient.exe, vqLogger.dll beside it",
+                    PairRatios(contenders[0].times, contenders[1].times));
+      PrintRatioRow("vqPipeClient.exe, no vqLogger.dll",
+                    PairRatios(contenders[2].times, contenders[1].times));
       std::printf("ratio of the medians: %.3f with vqLogger.dll, %.3f without\n",
                   Ratio(summaries[0].median, summaries[1].median),
                   Ratio(summaries[2].median, summaries[1].median));

@@ -32,15 +32,26 @@ void CheckReport::Pass(const std::string& rule, const std::string& seen) {
   print_("ok    " + rule + ": " + seen);
 }
 
-void CheckReport::Fail(const std::string& rule, const std::string& expected, const std::string& came) {
+void CheckReport::Fail(const std::string& rule, const std::string& expected, const std::string& came,
+                       const std::string& fix) {
   ++failed_;
-  print_("FAIL  " + rule + ": expected " + expected + "; came: " + came);
+  print_("FAIL  " + rule + ": expected " + expected + "; came: " + came + "; to fix: " + fix);
+}
+
+void CheckReport::Skip(const std::string& rule, const std::string& why) {
+  ++skipped_;
+  print_("skip  " + rule + ": " + why);
 }
 
 std::string CheckReport::Summary() const {
   std::string summary = "vqServerCheck: " + std::to_string(Checks()) + " checks, ";
-  if (failed_ == 0) return summary + "all passed";
-  return summary + std::to_string(passed_) + " passed, " + std::to_string(failed_) + " failed";
+  if (failed_ == 0) {
+    summary += "all passed";
+  } else {
+    summary += std::to_string(passed_) + " passed, " + std::to_string(failed_) + " failed";
+  }
+  if (skipped_ > 0) summary += " (" + std::to_string(skipped_) + " skipped)";
+  return summary;
 }
 
 std::string CheckerUsage() {
@@ -49,10 +60,13 @@ std::string CheckerUsage() {
          "Starts FOLDER\\vqPipeServer.exe (default: this program's folder) as vqPipeClient starts it and\n"
          "checks it against the server contract, one line per check. Exit code 0 only when every check\n"
          "passed, 1 when one failed, 2 for bad usage.\n"
-         "  --expect-exit      fail, not only report, when the server does not end after /COMMAND:EXIT\n"
-         "                     or after the idle wait\n"
-         "  --idle-wait-ms N   how long to wait for a server without clients to end (default 5000)\n"
-         "  --reply-wait-ms N  how long to wait for each reply (default 10000)\n";
+         "  --expect-exit      fail, not only report, when the server does not end after /COMMAND:EXIT;\n"
+         "                     and check that a server without clients ends by itself\n"
+         "  --idle-wait-ms N   with --expect-exit: how long to wait for a server without clients to end\n"
+         "                     (default 5000)\n"
+         "  --reply-wait-ms N  how long to wait for each reply (default 10000)\n"
+         "  --help             this text\n"
+         "  --version          the checker's version\n";
 }
 
 bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, CheckerArguments& parsed,
@@ -77,6 +91,9 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
       ++i;
     } else if (argument.size() > 1 && argument[0] == u'-' && argument[1] == u'-') {
       error = "unknown option " + Ascii(argument);
+      return false;
+    } else if (argument.empty()) {
+      error = "the folder is empty; name the server's folder, or give none to check this program's own";
       return false;
     } else if (have_folder) {
       error = "only one folder can be checked at a time; " + Ascii(argument) + " is a second one";

@@ -5,8 +5,9 @@
 #include <vector>
 
 // The checker's report: one line per check, as it is decided, and a summary.
-// A passing line says what was seen, a failing one what the contract expects
-// and what came instead.
+// A passing line says what was seen; a failing one what the contract
+// expects, what came instead and what to change in the server; a skipped one
+// why the check was not made.
 class CheckReport {
  public:
   using Printer = std::function<void(const std::string& line)>;
@@ -14,12 +15,16 @@ class CheckReport {
 
   // "ok    <rule>: <seen>"
   void Pass(const std::string& rule, const std::string& seen);
-  // "FAIL  <rule>: expected <expected>; came: <came>"
-  void Fail(const std::string& rule, const std::string& expected, const std::string& came);
+  // "FAIL  <rule>: expected <expected>; came: <came>; to fix: <fix>"
+  void Fail(const std::string& rule, const std::string& expected, const std::string& came,
+            const std::string& fix);
+  // "skip  <rule>: <why>"; not counted as a check.
+  void Skip(const std::string& rule, const std::string& why);
 
   int Checks() const { return passed_ + failed_; }
   int Failed() const { return failed_; }
-  // "vqServerCheck: <n> checks, <p> passed, <f> failed" (or "all passed").
+  // "vqServerCheck: <n> checks, <p> passed, <f> failed" (or "all passed"),
+  // then " (<s> skipped)" when checks were skipped.
   std::string Summary() const;
   // 0 only when every check passed and there was at least one.
   int ExitCode() const { return failed_ == 0 && passed_ > 0 ? 0 : 1; }
@@ -28,14 +33,15 @@ class CheckReport {
   Printer print_;
   int passed_ = 0;
   int failed_ = 0;
+  int skipped_ = 0;
 };
 
 // What the checker was asked to do.
 struct CheckerArguments {
   // The folder of the server to check; empty: the checker's own folder.
   std::u16string folder;
-  // Fail, not only report, when the server does not end after EXIT and
-  // after the idle wait.
+  // Fail, not only report, when the server does not end after EXIT; and
+  // wait, after a client, for a server to end by itself (only then).
   bool expect_exit = false;
   // How long to wait, without a client, for the server to end by itself.
   unsigned idle_wait_ms = 5000;
@@ -51,6 +57,7 @@ std::string CheckerUsage();
 
 // Reads the arguments after the program's name. --help (-h, /?) and
 // --version may stand anywhere. False, with error saying which argument is
-// wrong, for an unknown option, a missing or bad number or a second folder.
+// wrong, for an unknown option, a missing or bad number, an empty folder or
+// a second folder.
 bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, CheckerArguments& parsed,
                            std::string& error);

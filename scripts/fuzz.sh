@@ -16,7 +16,7 @@ case "$seconds" in
     exit 2
     ;;
 esac
-targets="command_line numbers request vq_string"
+targets="command_line numbers program_image request vq_string"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: skipped: clang++ is not installed (Debian: apt-get install clang)"

@@ -61,19 +61,32 @@ ReadOutcome ReadRequestMessage(const unsigned char* bytes, std::size_t size, std
 // for example "text outside the quoted tokens at unit 17".
 std::u16string DescribeReadOutcome(const ReadOutcome& outcome);
 
+// Who sent a request, asked of the system only when a handler wants it.
+class RequestClient {
+ public:
+  virtual ~RequestClient() = default;
+  // The client's process id, as the system reports it for the connection;
+  // 0 when it cannot be told.
+  virtual uint32_t ProcessId() const = 0;
+};
+
 // One request as the server has read it, handed to the product's handler.
 struct Request {
   // The request's options; empty when the message was refused.
   ServerOptions options;
   // The request text (up to the first zero unit of the message).
   std::u16string text;
-  // The message's bytes exactly as read, valid while the handler runs.
+  // The message's bytes exactly as read, valid while the handler runs. A
+  // message longer than the 67062 bytes of a request holds its first 67062
+  // bytes here; the refusal's outcome gives its whole size.
   const unsigned char* message = nullptr;
   std::size_t message_size = 0;
-  // The client's process id, as the system reports it for the connection;
-  // 0 when it could not be told.
-  uint32_t client_process_id = 0;
+  // The connection's client; null when there is none to ask.
+  const RequestClient* client = nullptr;
 
   // The value of keyword in the request, or null.
   const std::u16string* Find(const char16_t* keyword) const { return FindServerOption(options, keyword); }
+  // The client's process id (RequestClient::ProcessId); 0 when it cannot be
+  // told. Each call asks the system, so a handler that needs it asks once.
+  uint32_t ClientProcessId() const { return client != nullptr ? client->ProcessId() : 0; }
 };

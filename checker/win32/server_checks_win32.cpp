@@ -2,68 +2,31 @@
 
 #include <windows.h>
 
+#include <set>
 #include <vector>
 
+#include "checker/check_rules.h"
+#include "checker/checked_client.h"
+#include "checker/win32/check_helpers_win32.h"
 #include "checker/win32/checker_calls_win32.h"
+#include "checker/win32/ending_checks_win32.h"
+#include "checker/win32/image_check_win32.h"
 #include "checker/win32/server_probe_win32.h"
-#include "options/option_store.h"
+#include "checker/win32/traffic_checks_win32.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
 #include "protocol/reply.h"
 #include "protocol/request.h"
+#include "protocol/session.h"
 
 namespace {
 
-constexpr char kRuleStart[] =
-    "the server starts from its folder with the client's command line and creation flags and is still "
-    "running "
-    "right after";
-constexpr char kRulePipeInTime[] =
-    "its pipe appears within the client's 20 calls after a start (8176 ms of pauses)";
-constexpr char kRuleMessagePipe[] = "the pipe is of message type";
-constexpr char kRuleEmptyRequest[] =
-    "a whole 67062-byte request without options gets a reply that begins with a decimal number";
-constexpr char kRuleFullRequest[] =
-    "a request with every forwarded option gets a reply that begins with a decimal number";
-constexpr char kRuleSeveralClients[] = "several clients one after another are each served";
-constexpr char kRuleReplyBeforeDisconnect[] = "the reply is delivered before the instance is disconnected";
-constexpr char kRuleSecondStart[] =
-    "a second start of the session, close to the first, does not break the first";
-constexpr char kRuleExit[] = "after /COMMAND:EXIT the server ends (its own choice)";
-constexpr char kRuleIdle[] = "without clients the server ends by itself (its own choice)";
-
 // Beyond the client's schedule, how long to go on looking for a late pipe.
-constexpr DWORD kLatePipeMs = 20000;
-constexpr int kSuccessiveClients = 5;
-// A client that reads its reply this long after sending its request.
-constexpr DWORD kSlowReaderMs = 300;
-constexpr DWORD kSecondServerEndMs = 5000;
-constexpr DWORD kExitWaitMs = 5000;
+constexpr DWORD kLatePipeMs = 5000;
 
-std::string Decimal(long long number) { return std::to_string(number); }
-std::string Signed(DWORD code) { return Decimal(static_cast<int32_t>(code)); }
-
-// The request message of a request text, exactly as the client sends it.
-std::vector<unsigned char> Message(const std::u16string& text) { return EncodeRequestMessage(text); }
-
-// A request with every option that the client forwards, built by the
-// client's own builder; the command asks for nothing to be done.
-std::u16string FullRequestText() {
-  OptionStore store;
-  store.Append(u"/COMMAND:NO_OP");
-  store.Append(u"/IN_FILE:C:\\VQSERVERCHECK\\IN FILES\\NONE.XML");
-  store.Append(u"/OUT_FILE:C:\\VQSERVERCHECK\\OUT\\NONE.XML");
-  store.Append(u"/PRODUCT_HANDLE:0");
-  store.Append(u"/KILL_PID_TIMEOUT:1");
-  store.Append(u"/VIEW_DIR:C:\\VQSERVERCHECK\\VIEWS\\");
-  store.Append(u"/PHL_HIDDEN_LINES:0");
-  return BuildRequestText(store);
-}
-
-std::u16string CommandRequest(const char16_t* command) {
-  return u"\"" + std::u16string(kCommandKeyword) + command + u"\"";
-}
+constexpr char kNotChecked[] = "not checked, see above";
+constexpr char kSeeAbove[] = "see above";
 
 bool RepliedWithNumber(const Exchange& exchange) {
   return exchange.end == ExchangeEnd::kReplied && BeginsWithDecimalNumber(exchange.reply);
@@ -72,82 +35,116 @@ bool RepliedWithNumber(const Exchange& exchange) {
 class ServerChecks {
  public:
   ServerChecks(const std::wstring& folder, const CheckerArguments& arguments, CheckReport& report)
-      : folder_(folder), arguments_(arguments), report_(report) {}
+      : folder_(AsUtf16(folder.c_str())), arguments_(arguments), report_(report) {}
 
   void Run() {
-    const std::wstring session = L"VQSERVERCHECK" + std::to_wstring(checker_win32.GetCurrentProcessId());
-    HANDLE server = StartAndWait(session, true);
+    const std::u16string session =
+        u"VQSERVERCHECK" +
+        std::u16string(AsUtf16(std::to_wstring(checker_win32.GetCurrentProcessId()).c_str()));
+    const OptionStore options = CheckedClientOptions(session, kCommandNoOp);
+    const ServerStart start = PlanCheckedStart(folder_, options);
+    CheckProgramImage(
+        start.application_path.empty() ? folder_ + u"\\" + kServerExecutableName : start.application_path,
+        report_);
+    pipe_ = AsWide(kPipeNamePrefix) + std::wstring(AsWide(session.c_str()));
+    ULONGLONG pipe_ms = 0;
+    const HANDLE server = StartAndWait(start, true, &pipe_ms);
     if (server != nullptr) {
-      CheckPipeShape();
-      CheckRequest(kRuleEmptyRequest, std::u16string(), "a reply");
-      CheckRequest(kRuleFullRequest, FullRequestText(), "a reply");
-      CheckSeveralClients();
-      CheckReplyBeforeDisconnect();
-      CheckSecondStart(session, server);
-      CheckExit(server);
+      const PipeShape shape = CheckPipeShape();
+      CheckRequest(kRuleEmptyRequest, std::u16string());
+      CheckRequest(kRuleFullRequest, BuildRequestText(options));
+      // A second server of the session, started as a client that found no
+      // pipe would start it, has the traffic checks' time to end.
+      const ULONGLONG second_started = win32.GetTickCount64();
+      const StartedServers::StartResult second = servers_.Start(start);
+      TrafficPlan plan;
+      plan.pipe = pipe_;
+      plan.reply_wait_ms = arguments_.reply_wait_ms;
+      plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
+      const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
+      CheckSecondServer(server, second, second_started, pipe_ms, serving, report_);
+      CheckExit(server, pipe_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
       for (const char* rule : {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                               kRuleReplyBeforeDisconnect, kRuleSecondStart, kRuleExit}) {
-        report_.Fail(rule, "a server with a pipe to check", "not checked, see above");
+                               kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
+                               kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd, kRuleExit}) {
+        report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }
     }
-    CheckIdleEnd(session + L"I");
+    CheckIdleEnd(session + u"I");
     servers_.EndAll();
   }
 
  private:
-  std::wstring Pipe(const std::wstring& session) const { return L"\\\\.\\pipe\\" + session; }
-
-  // Starts a server for session and waits for its pipe; null when either
-  // failed. Reports both only when report is set.
-  HANDLE StartAndWait(const std::wstring& session, bool report) {
-    const std::wstring command_line = L"\"/SESSION_ID:" + session + L"\"";
-    const StartedServers::StartResult start = servers_.Start(folder_, command_line);
-    HANDLE server = start.process;
-    const std::string form = "vqPipeServer.exe in " + Utf8(folder_) + ", command line " + Utf8(command_line) +
-                             ", flags 0x04000420";
-    if (server == nullptr) {
+  // Starts a server as planned and waits for its pipe; null when either
+  // failed. Reports both only when report is set. pipe_ms, when given, gets
+  // how long the pipe took to appear.
+  HANDLE StartAndWait(const ServerStart& start, bool report, ULONGLONG* pipe_ms = nullptr) {
+    const std::string form = "application " + Utf8(start.application_path) + ", current directory " +
+                             Utf8(start.current_directory) + ", flags 0x04000420, command line " +
+                             Utf8(start.command_line);
+    if (start.application_path.empty()) {
       if (report) {
-        report_.Fail(kRuleStart, "the process to start (" + form + ")",
-                     "CreateProcessW failed with error " + Decimal(start.error));
-        report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
+        report_.Fail(kRuleStart, "a client's folder", "the folder " + Utf8(folder_) + " is not absolute",
+                     "name the server's folder with its drive or share");
+        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
+      }
+      return nullptr;
+    }
+    const StartedServers::StartResult started = servers_.Start(start);
+    if (started.process == nullptr) {
+      if (report) {
+        report_.Fail(
+            kRuleStart, "the server started (" + form + ")",
+            "CreateProcessW failed with error " + Decimal(started.error),
+            "put the server, named vqPipeServer.exe, beside the client, as a program that runs there");
+        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
       }
       return nullptr;
     }
     DWORD code = 0;
-    win32.GetExitCodeProcess(server, &code);
-    if (code != STILL_ACTIVE) {
+    if (Ended(started.process, 0, code)) {
       if (report) {
-        report_.Fail(kRuleStart, "a running process", "it had already ended with " + Signed(code));
-        report_.Fail(kRulePipeInTime, "a started server", "not checked, see above");
+        report_.Fail(kRuleStart, "a running process", "it had already ended with " + Signed(code),
+                     "keep running after the start: read the command line as the client writes it and create "
+                     "the pipe");
+        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
       }
       return nullptr;
     }
-    if (report) report_.Pass(kRuleStart, form + ", current directory its folder; running");
+    if (report) report_.Pass(kRuleStart, form + "; running");
 
-    pipe_ = Pipe(session);
-    const PipeWait wait = WaitForPipe(pipe_, server, kLatePipeMs);
+    const PipeWait wait = WaitForPipe(pipe_, started.process, kLatePipeMs);
+    if (pipe_ms != nullptr) *pipe_ms = wait.elapsed_ms;
     const std::string after = Decimal(static_cast<long long>(wait.elapsed_ms)) + " ms";
-    if (!report) return wait.appeared ? server : nullptr;
+    if (!report) return wait.appeared ? started.process : nullptr;
+    const std::string read_session =
+        "read the value of /SESSION_ID: up to its closing quote (the client forwards more tokens behind it, "
+        "see the command line above) and create " +
+        Utf8(pipe_) + " at once; do slow initialisation afterwards";
     if (wait.appeared && wait.within_schedule) {
-      report_.Pass(kRulePipeInTime, Utf8(pipe_) + " after " + after);
+      report_.Pass(kRulePipeInTime, Utf8(pipe_) + " after " + after + "; the client's call " +
+                                        Decimal(wait.client_finds_it_ms) + " ms after a start finds it");
     } else if (wait.appeared) {
-      report_.Fail(kRulePipeInTime, Utf8(pipe_) + " within about 8.2 s", "it appeared after " + after);
+      report_.Fail(kRulePipeInTime, Utf8(pipe_) + " within about 8.2 s", "it appeared after " + after,
+                   "create the pipe first, and do slow initialisation afterwards");
     } else if (wait.process_ended) {
       report_.Fail(kRulePipeInTime, Utf8(pipe_),
-                   "no pipe; the server ended with " + Signed(wait.exit_code) + " after " + after);
+                   "no pipe; the server ended with " + Signed(wait.exit_code) + " after " + after,
+                   read_session);
     } else {
-      report_.Fail(kRulePipeInTime, Utf8(pipe_), "no pipe after " + after);
+      report_.Fail(kRulePipeInTime, Utf8(pipe_), "no pipe after " + after, read_session);
     }
-    return wait.appeared ? server : nullptr;
+    return wait.appeared ? started.process : nullptr;
   }
 
-  void CheckPipeShape() {
+  PipeShape CheckPipeShape() {
     const PipeShape shape = InspectPipe(pipe_);
     if (!shape.opened) {
-      report_.Fail(kRuleMessagePipe, "a pipe that a client can open", "error " + Decimal(shape.open_error));
-      return;
+      report_.Fail(kRuleMessagePipe, "a pipe that a client can open", "error " + Decimal(shape.open_error),
+                   "let the server's own user open the pipe for reading and writing");
+      return shape;
     }
     const std::string seen =
         "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; " +
@@ -156,136 +153,64 @@ class ServerChecks {
         " instances";
     if (shape.message_type && shape.message_read_mode) {
       report_.Pass(kRuleMessagePipe, "message type, " + seen);
-    } else {
-      // Type and read mode each as they came: a message-type pipe may still
-      // refuse message read mode, and an unread type is no byte type.
-      const std::string type = !shape.info_read
-                                   ? "GetNamedPipeInfo failed with error " + Decimal(shape.info_error)
-                               : shape.message_type ? std::string("a message-type pipe")
-                                                    : std::string("a byte-type pipe");
-      const std::string read_mode = shape.message_read_mode ? std::string("PIPE_READMODE_MESSAGE accepted")
-                                                            : "PIPE_READMODE_MESSAGE refused with error " +
-                                                                  Decimal(shape.read_mode_error);
-      report_.Fail(kRuleMessagePipe, "a message-type pipe (the client reads it in message mode)",
-                   type + ", " + read_mode);
+      return shape;
     }
+    // Type and read mode each as they came: a message-type pipe may still
+    // refuse message read mode, and an unread type is no byte type.
+    const std::string type = !shape.info_read
+                                 ? "GetNamedPipeInfo failed with error " + Decimal(shape.info_error)
+                             : shape.message_type ? std::string("a message-type pipe")
+                                                  : std::string("a byte-type pipe");
+    const std::string read_mode = shape.message_read_mode ? std::string("PIPE_READMODE_MESSAGE accepted")
+                                                          : "PIPE_READMODE_MESSAGE refused with error " +
+                                                                Decimal(shape.read_mode_error);
+    report_.Fail(kRuleMessagePipe, "a message-type pipe (the client reads it in message mode)",
+                 type + ", " + read_mode,
+                 "create every instance with PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE");
+    return shape;
   }
 
-  Exchange Send(const std::u16string& text, DWORD read_delay_ms = 0) {
-    return ExchangeMessage(pipe_, Message(text), read_delay_ms, arguments_.reply_wait_ms);
+  ExchangeOptions Options() const {
+    ExchangeOptions options;
+    options.reply_wait_ms = arguments_.reply_wait_ms;
+    return options;
+  }
+  Exchange Send(const std::u16string& text, const ExchangeOptions& options,
+                UniqueHandle* keep_open = nullptr) {
+    return ExchangeMessage(pipe_, EncodeRequestMessage(text), options, keep_open);
   }
 
-  void CheckRequest(const char* rule, const std::u16string& text, const std::string& expected) {
-    const Exchange exchange = Send(text);
+  void CheckRequest(const char* rule, const std::u16string& text) {
+    const Exchange exchange = Send(text, Options());
     const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
     if (RepliedWithNumber(exchange)) {
       report_.Pass(rule,
                    seen + " to " + Decimal(static_cast<long long>(text.size())) + " units of request text");
     } else {
-      report_.Fail(rule, expected + " that begins with a decimal number", seen);
+      report_.Fail(rule, "a reply that begins with a decimal number", seen, AdviseOn(exchange));
     }
   }
 
-  void CheckSeveralClients() {
-    for (int client = 1; client <= kSuccessiveClients; ++client) {
-      const Exchange exchange = Send(CommandRequest(kCommandNoOp));
-      if (!RepliedWithNumber(exchange)) {
-        report_.Fail(kRuleSeveralClients, Decimal(kSuccessiveClients) + " clients served",
-                     "client " + Decimal(client) + " of " + Decimal(kSuccessiveClients) + " got " +
-                         DescribeExchange(exchange, arguments_.reply_wait_ms));
-        return;
-      }
-    }
-    report_.Pass(kRuleSeveralClients, Decimal(kSuccessiveClients) + " of " + Decimal(kSuccessiveClients) +
-                                          " NO_OP requests answered");
-  }
-
-  void CheckReplyBeforeDisconnect() {
-    const Exchange exchange = Send(CommandRequest(kCommandNoOp), kSlowReaderMs);
-    const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
-    if (exchange.end == ExchangeEnd::kReplied) {
-      report_.Pass(kRuleReplyBeforeDisconnect,
-                   seen + ", read " + Decimal(kSlowReaderMs) + " ms after the request");
-    } else {
-      report_.Fail(kRuleReplyBeforeDisconnect,
-                   "a reply still there for a client that reads it " + Decimal(kSlowReaderMs) + " ms later",
-                   seen);
-    }
-  }
-
-  void CheckSecondStart(const std::wstring& session, HANDLE first) {
-    const StartedServers::StartResult start = servers_.Start(folder_, L"\"/SESSION_ID:" + session + L"\"");
-    HANDLE second = start.process;
-    std::string fate;
-    if (second == nullptr) {
-      fate = "the second could not be started (error " + Decimal(start.error) + ")";
-    } else if (win32.WaitForSingleObject(second, kSecondServerEndMs) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      win32.GetExitCodeProcess(second, &code);
-      fate = "the second ended by itself with " + Signed(code);
-    } else {
-      win32.TerminateProcess(second, 1);
-      win32.WaitForSingleObject(second, kSecondServerEndMs);
-      fate = "the second was still running after " + Decimal(kSecondServerEndMs) + " ms and was ended";
-    }
-    if (win32.WaitForSingleObject(first, 0) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      win32.GetExitCodeProcess(first, &code);
-      report_.Fail(kRuleSecondStart, "the first server still running",
-                   fate + "; the first ended with exit code " + Signed(code));
+  void CheckIdleEnd(const std::u16string& session) {
+    if (!arguments_.expect_exit) {
+      report_.Skip(kRuleIdle, "waited for only with --expect-exit");
       return;
     }
-    const Exchange exchange = Send(CommandRequest(kCommandNoOp));
-    if (RepliedWithNumber(exchange)) {
-      report_.Pass(kRuleSecondStart, fate + "; the first still serves");
-    } else {
-      report_.Fail(kRuleSecondStart, "the first server still serving",
-                   fate + "; then " + DescribeExchange(exchange, arguments_.reply_wait_ms));
-    }
-  }
-
-  // Reports whether server ended within wait_ms; a failure only when asked.
-  void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, const std::string& situation) {
-    const ULONGLONG start = win32.GetTickCount64();
-    if (win32.WaitForSingleObject(server, wait_ms) == WAIT_OBJECT_0) {
-      DWORD code = 0;
-      win32.GetExitCodeProcess(server, &code);
-      report_.Pass(rule, "it ended with exit code " + Signed(code) + ", " +
-                             Decimal(static_cast<long long>(win32.GetTickCount64() - start)) + " ms " +
-                             situation);
-      return;
-    }
-    const std::string running = "still running " + Decimal(wait_ms) + " ms " + situation;
-    if (arguments_.expect_exit) {
-      report_.Fail(rule, "the server to end (--expect-exit)", running);
-    } else {
-      report_.Pass(rule, running + "; not required without --expect-exit");
-    }
-  }
-
-  void CheckExit(HANDLE server) {
-    DWORD code = 0;
-    if (win32.WaitForSingleObject(server, 0) == WAIT_OBJECT_0 && win32.GetExitCodeProcess(server, &code)) {
-      report_.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
-      return;
-    }
-    const Exchange exchange = Send(CommandRequest(kCommandExit));
-    ReportEnd(kRuleExit, server, kExitWaitMs,
-              "after the reply to EXIT (" + DescribeExchange(exchange, arguments_.reply_wait_ms) + ")");
-  }
-
-  void CheckIdleEnd(const std::wstring& session) {
-    HANDLE server = StartAndWait(session, false);
+    pipe_ = AsWide(kPipeNamePrefix) + std::wstring(AsWide(session.c_str()));
+    HANDLE server =
+        StartAndWait(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), false);
     if (server == nullptr) {
       report_.Fail(kRuleIdle, "a server to watch",
-                   "a fresh server for the session " + Utf8(session) + " did not start or make its pipe");
+                   "a fresh server for the session " + Utf8(session) + " did not start or make its pipe",
+                   kSeeAbove);
       return;
     }
-    Send(CommandRequest(kCommandNoOp));
-    ReportEnd(kRuleIdle, server, arguments_.idle_wait_ms, "after its last client");
+    Send(CommandRequestText(kCommandNoOp), Options());
+    ReportEnd(kRuleIdle, server, arguments_.idle_wait_ms, win32.GetTickCount64(), "after its last client",
+              "end by itself after a time without clients", arguments_, report_);
   }
 
-  const std::wstring folder_;
+  const std::u16string folder_;
   const CheckerArguments& arguments_;
   CheckReport& report_;
   StartedServers servers_;

@@ -9,7 +9,6 @@
 #include "platform/win32/win32_calls.h"
 #include "protocol/call_schedule.h"
 #include "protocol/request.h"
-#include "protocol/server_start.h"
 
 namespace {
 
@@ -17,31 +16,45 @@ namespace {
 // from it: its calls, and the sum of its pauses.
 constexpr int kClientCalls = kCallSchedule.calls_after_start;
 constexpr DWORD kSchedulePausesMs = kCallSchedule.TotalPausesMs();
-static_assert(kClientCreationFlags == kServerCreationFlags, "the server is started as the client starts it");
-constexpr DWORD kLatePollMs = 100;
-// How long an exchange waits for a free instance, and for its write.
-constexpr DWORD kBusyWaitMs = 2000;
-constexpr int kBusyAttempts = 3;
+// How often a server's pipe is looked for after its start: often, so that
+// the checks go on as soon as it is there.
+constexpr DWORD kLookEveryMs = 5;
+// A busy pipe is tried again at once for this long, so that a moment in
+// which the server has no instance at all is seen; then waited for.
+constexpr ULONGLONG kBusySpinMs = 20;
+// The wait for a busy pipe ends when an instance becomes free; in slices of
+// this, since a wait on a pipe whose last instance is closed does not end
+// by itself under every system.
+constexpr ULONGLONG kBusyWaitSliceMs = 50;
 constexpr DWORD kWriteWaitMs = 5000;
 constexpr DWORD kEndWaitMs = 5000;
 
 struct ClientOpenResult {
   UniqueHandle pipe;  // null when the open failed
   DWORD error = 0;    // the system's error code of the last attempt
+  bool saw_no_pipe = false;
 };
 
-// Opens the pipe as the client does; waits a bounded time for a busy one.
-ClientOpenResult OpenAsClient(const std::wstring& pipe_name, DWORD flags) {
+// Opens the pipe as the client does (identification level, read and
+// write); waits at most busy_wait_ms for a busy one.
+ClientOpenResult OpenAsClient(const std::wstring& pipe_name, DWORD flags, DWORD busy_wait_ms) {
   ClientOpenResult result;
-  for (int attempt = 0; attempt < kBusyAttempts; ++attempt) {
+  const ULONGLONG start = win32.GetTickCount64();
+  for (;;) {
     result.pipe = UniqueHandle(
         win32.CreateFileW(pipe_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           flags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     result.error = win32.GetLastError();
-    if (result.pipe || result.error != ERROR_PIPE_BUSY) return result;
-    win32.WaitNamedPipeW(pipe_name.c_str(), kBusyWaitMs);
+    if (result.pipe) return result;
+    if (result.error == ERROR_FILE_NOT_FOUND) result.saw_no_pipe = true;
+    if (result.error != ERROR_PIPE_BUSY) return result;
+    const ULONGLONG waited = win32.GetTickCount64() - start;
+    if (waited >= busy_wait_ms) return result;
+    if (waited >= kBusySpinMs) {
+      win32.WaitNamedPipeW(pipe_name.c_str(),
+                           static_cast<DWORD>(std::min<ULONGLONG>(busy_wait_ms - waited, kBusyWaitSliceMs)));
+    }
   }
-  return result;
 }
 
 }  // namespace
@@ -54,27 +67,22 @@ StartedServers::StartedServers() : job_(checker_win32.CreateJobObjectW(nullptr, 
                                           sizeof(limits));
 }
 
-StartedServers::StartResult StartedServers::Start(const std::wstring& folder,
-                                                  const std::wstring& command_line) {
-  // The client's form: slashes, and a slash at the end of the directory.
-  std::wstring directory = folder;
-  std::replace(directory.begin(), directory.end(), L'\\', L'/');
-  if (directory.empty() || directory.back() != L'/') directory += L'/';
-  const std::wstring application = directory + AsWide(kServerExecutableName);
-  std::wstring writable = command_line;
+StartedServers::StartResult StartedServers::Start(const ServerStart& start) {
+  std::u16string writable = start.command_line;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!win32.CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE,
-                            kClientCreationFlags, nullptr, directory.c_str(), &startup, &created)) {
-    return {nullptr, win32.GetLastError()};
+  if (!win32.CreateProcessW(AsWide(start.application_path.c_str()), AsWide(writable.data()), nullptr, nullptr,
+                            FALSE, start.creation_flags, nullptr, AsWide(start.current_directory.c_str()),
+                            &startup, &created)) {
+    return {nullptr, 0, win32.GetLastError()};
   }
   UniqueHandle process(created.hProcess);
   const UniqueHandle thread(created.hThread);
   // Where the system allows no job here, the processes are still ended by EndAll.
   if (job_) checker_win32.AssignProcessToJobObject(job_.Get(), process.Get());
   processes_.push_back(std::move(process));
-  return {processes_.back().Get(), ERROR_SUCCESS};
+  return {processes_.back().Get(), created.dwProcessId, ERROR_SUCCESS};
 }
 
 void StartedServers::EndAll() {
@@ -90,35 +98,43 @@ void StartedServers::EndAll() {
 PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_ms) {
   PipeWait wait;
   const ULONGLONG start = win32.GetTickCount64();
-  DWORD pause = kCallSchedule.first_pause_ms;
-  for (int call = 0;; ++call) {
+  for (;;) {
     // A wait of 1 ms takes no instance; only a missing pipe fails with 2.
     const bool exists =
         win32.WaitNamedPipeW(pipe_name.c_str(), 1) || win32.GetLastError() != ERROR_FILE_NOT_FOUND;
     wait.elapsed_ms = win32.GetTickCount64() - start;
     if (exists) {
       wait.appeared = true;
-      wait.within_schedule = call < kClientCalls;
+      wait.client_finds_it_ms = FirstClientCallAtOrAfter(wait.elapsed_ms);
+      wait.within_schedule = wait.client_finds_it_ms >= 0;
       return wait;
     }
-    if (win32.WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+    if (wait.elapsed_ms >= kSchedulePausesMs + extra_ms) return wait;
+    // The pause between looks is a wait for the server's end.
+    if (win32.WaitForSingleObject(process, kLookEveryMs) == WAIT_OBJECT_0) {
       wait.process_ended = true;
       win32.GetExitCodeProcess(process, &wait.exit_code);
       return wait;
     }
-    if (call >= kClientCalls && wait.elapsed_ms >= kSchedulePausesMs + extra_ms) return wait;
-    if (call < kClientCalls) {
-      win32.Sleep(pause);
-      pause = kCallSchedule.NextPause(pause);
-    } else {
-      win32.Sleep(kLatePollMs);
-    }
   }
+}
+
+long long FirstClientCallAtOrAfter(ULONGLONG ms) {
+  // The client calls at once after the start, then after each pause but
+  // the last.
+  ULONGLONG call_at = 0;
+  DWORD pause = kCallSchedule.first_pause_ms;
+  for (int call = 0; call < kClientCalls; ++call) {
+    if (call_at >= ms) return static_cast<long long>(call_at);
+    call_at += pause;
+    pause = kCallSchedule.NextPause(pause);
+  }
+  return -1;
 }
 
 PipeShape InspectPipe(const std::wstring& pipe_name) {
   PipeShape shape;
-  ClientOpenResult open = OpenAsClient(pipe_name, 0);
+  ClientOpenResult open = OpenAsClient(pipe_name, 0, kClientBusyWaitMs);
   shape.open_error = open.error;
   const UniqueHandle pipe = std::move(open.pipe);
   if (!pipe) return shape;
@@ -137,28 +153,22 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   return shape;
 }
 
-Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
-                         DWORD read_delay_ms, DWORD reply_wait_ms) {
-  Exchange exchange;
-  ClientOpenResult open = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED);
-  exchange.error = open.error;
-  const UniqueHandle pipe = std::move(open.pipe);
-  if (!pipe) {
-    exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
-                   : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
-                                                          : ExchangeEnd::kOpenFailed;
-    return exchange;
-  }
+namespace {
+
+// The exchange on an open connection: message mode, the request, the reply.
+void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& message,
+              const ExchangeOptions& options, Exchange& exchange) {
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) {
     exchange.error = win32.GetLastError();
     exchange.end = ExchangeEnd::kNotMessageMode;
-    return exchange;
+    return;
   }
   const UniqueHandle event(win32.CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!event) {
     exchange.error = win32.GetLastError();
-    return exchange;
+    exchange.end = ExchangeEnd::kOpenFailed;
+    return;
   }
   OVERLAPPED overlapped{};
   overlapped.hEvent = event.Get();
@@ -168,26 +178,53 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   if (!write.succeeded) {
     exchange.error = write.error;
     exchange.end = ExchangeEnd::kWriteFailed;
-    return exchange;
+    return;
   }
-  if (read_delay_ms > 0) win32.Sleep(read_delay_ms);
+  exchange.request_written = true;
+  if (options.read_delay_ms > 0) win32.Sleep(options.read_delay_ms);
 
   std::u16string reply(kMessageBytes / sizeof(char16_t), u'\0');
   overlapped = OVERLAPPED{};
   overlapped.hEvent = event.Get();
-  win32.ResetEvent(event.Get());
   const BOOL read = win32.ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
-  const OverlappedResult reply_read = FinishOverlapped(pipe.Get(), overlapped, read, reply_wait_ms);
+  const OverlappedResult reply_read = FinishOverlapped(pipe.Get(), overlapped, read, options.reply_wait_ms);
   if (!reply_read.succeeded) {
     exchange.error = reply_read.error;
     exchange.end = exchange.error == WAIT_TIMEOUT      ? ExchangeEnd::kNoReply
                    : exchange.error == ERROR_MORE_DATA ? ExchangeEnd::kReplyTooLong
-                                                       : ExchangeEnd::kHungUp;
-    return exchange;
+                                                       : ExchangeEnd::kDropped;
+    return;
   }
   reply.resize(reply_read.bytes / sizeof(char16_t));
   exchange.reply = reply.substr(0, reply.find(u'\0'));
   exchange.end = ExchangeEnd::kReplied;
+}
+
+}  // namespace
+
+Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
+                         const ExchangeOptions& options, UniqueHandle* keep_open) {
+  Exchange exchange;
+  ClientOpenResult open = OpenAsClient(pipe_name, FILE_FLAG_OVERLAPPED, options.busy_wait_ms);
+  exchange.error = open.error;
+  exchange.saw_no_pipe = open.saw_no_pipe;
+  UniqueHandle pipe = std::move(open.pipe);
+  if (!pipe) {
+    exchange.end = exchange.error == ERROR_FILE_NOT_FOUND ? ExchangeEnd::kNoPipe
+                   : exchange.error == ERROR_PIPE_BUSY    ? ExchangeEnd::kBusy
+                                                          : ExchangeEnd::kOpenFailed;
+    return exchange;
+  }
+  const ULONGLONG opened = win32.GetTickCount64();
+  ULONG server = 0;
+  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
+  if (options.hang_up) {
+    exchange.end = ExchangeEnd::kHungUp;
+  } else {
+    Converse(pipe, message, options, exchange);
+  }
+  exchange.connected_ms = win32.GetTickCount64() - opened;
+  if (exchange.end == ExchangeEnd::kReplied && keep_open != nullptr) *keep_open = std::move(pipe);
   return exchange;
 }
 
@@ -197,10 +234,12 @@ std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms) {
     case ExchangeEnd::kReplied:
       return "the reply \"" + Utf8(exchange.reply.substr(0, 40)) +
              (exchange.reply.size() > 40 ? "...\"" : "\"");
+    case ExchangeEnd::kHungUp:
+      return "accepted, and hung up without a request";
     case ExchangeEnd::kNoPipe:
-      return "no pipe any more" + code;
+      return "no pipe" + code;
     case ExchangeEnd::kBusy:
-      return "every instance busy for " + std::to_string(kBusyWaitMs * kBusyAttempts) + " ms" + code;
+      return "every instance busy" + code;
     case ExchangeEnd::kOpenFailed:
       return "the pipe refused the client" + code;
     case ExchangeEnd::kNotMessageMode:
@@ -209,12 +248,49 @@ std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms) {
       return "the request could not be written" + code;
     case ExchangeEnd::kNoReply:
       return "no reply within " + std::to_string(reply_wait_ms) + " ms";
-    case ExchangeEnd::kHungUp:
-      return "the connection was closed without a reply" + code;
+    case ExchangeEnd::kDropped:
+      return "accepted, then closed or disconnected without a reply" + code;
     case ExchangeEnd::kReplyTooLong:
       return "a reply longer than 67062 bytes" + code;
   }
   return "an unknown end";
+}
+
+std::string AdviseOn(const Exchange& exchange) {
+  switch (exchange.end) {
+    case ExchangeEnd::kReplied:
+      return "begin every reply with a decimal number (the client reads any other text as 0)";
+    case ExchangeEnd::kHungUp:
+      return "nothing";
+    case ExchangeEnd::kNoPipe:
+      return "keep every instance of the pipe while the server runs: after a client, disconnect the instance "
+             "(DisconnectNamedPipe) and connect it again (ConnectNamedPipe) instead of closing it; a client "
+             "that "
+             "finds no pipe starts another server";
+    case ExchangeEnd::kBusy:
+      return "create more instances (2 or more), and free each as soon as its client has closed its end";
+    case ExchangeEnd::kOpenFailed:
+      return "let the server's own user open the pipe for reading and writing";
+    case ExchangeEnd::kNotMessageMode:
+      return "create the pipe with PIPE_TYPE_MESSAGE";
+    case ExchangeEnd::kWriteFailed:
+      if (exchange.error == ERROR_NO_DATA || exchange.error == ERROR_BROKEN_PIPE ||
+          exchange.error == ERROR_PIPE_NOT_CONNECTED) {
+        return "keep each connection until its request is read and answered: never close the instance or end "
+               "the process while a client is connected";
+      }
+      return "read each request as one message of up to 67062 bytes (in-buffer of 67062 bytes or more)";
+    case ExchangeEnd::kNoReply:
+      return "answer every request, and bound the server's own work";
+    case ExchangeEnd::kDropped:
+      return "write the reply before disconnecting, then wait until the client closes its end (a read fails "
+             "with ERROR_BROKEN_PIPE) or flush the pipe, and only then disconnect; never end the process "
+             "while "
+             "a client it has accepted waits";
+    case ExchangeEnd::kReplyTooLong:
+      return "reply with at most 67062 bytes";
+  }
+  return "keep the server contract";
 }
 
 std::string Utf8(const std::wstring& text) {

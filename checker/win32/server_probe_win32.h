@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
+#include "protocol/call_schedule.h"
+#include "protocol/server_start.h"
 
 // What the checker does to a server, each step bounded in time: start it as
 // the client does, watch for its pipe on the client's schedule, and make one
@@ -13,7 +15,7 @@
 // server that never answers cannot hold the checker up.
 
 // Every process started here is put into one job that ends them all when the
-// checker ends, whichever way it ends; Track also remembers it, so that
+// checker ends, whichever way it ends; Start also remembers it, so that
 // EndAll can end those still running at once.
 class StartedServers {
  public:
@@ -24,11 +26,13 @@ class StartedServers {
 
   struct StartResult {
     HANDLE process = nullptr;  // owned here; null when CreateProcessW failed
-    DWORD error = 0;           // the system's error code then
+    DWORD process_id = 0;
+    DWORD error = 0;  // the system's error code then
   };
-  // Starts folder + "vqPipeServer.exe" with the command line, current
-  // directory and creation flags of the client.
-  StartResult Start(const std::wstring& folder, const std::wstring& command_line);
+  // Starts the server as planned: application path, command line, current
+  // directory and creation flags, no inherited handles, the caller's
+  // environment and a start-up record that is all zero but its size.
+  StartResult Start(const ServerStart& start);
   void EndAll();
 
  private:
@@ -36,22 +40,25 @@ class StartedServers {
   std::vector<UniqueHandle> processes_;
 };
 
-// The creation flags of the client's start of the server.
-inline constexpr DWORD kClientCreationFlags =
-    CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS;
-
 struct PipeWait {
   bool appeared = false;
-  bool within_schedule = false;  // within the client's 20 calls
+  bool within_schedule = false;       // in time for one of the client's 20 calls
+  long long client_finds_it_ms = -1;  // the time of the client's first call that finds it
   bool process_ended = false;
   DWORD exit_code = 0;
-  ULONGLONG elapsed_ms = 0;
+  ULONGLONG elapsed_ms = 0;  // from the start to the look that found it
 };
 
-// Looks for the pipe as the client calls after a start: 20 looks with the
-// client's pauses between them (16 ms doubling up to 512 ms, 8176 ms in all),
-// then, to say how late it is, on up to extra_ms more.
+// Looks for the pipe every few milliseconds from the server's start until
+// the client's 20 calls after a start are over (8176 ms of pauses), and, to
+// say how late it is, on up to extra_ms more; ends early when the server
+// ends.
 PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_ms);
+
+// When after a start the client makes its first call at or after ms (the
+// calls come at 0, 16, 48, 112, ... ms); -1 when its last call comes
+// before.
+long long FirstClientCallAtOrAfter(ULONGLONG ms);
 
 struct PipeShape {
   bool opened = false;
@@ -69,34 +76,67 @@ struct PipeShape {
 // Opens the pipe as a client and reads its type, buffers and instances.
 PipeShape InspectPipe(const std::wstring& pipe_name);
 
+// How long a client waits for a free instance: the client's call time-out,
+// then once its wait for a busy pipe.
+inline constexpr DWORD kClientBusyWaitMs = kCallSchedule.call_timeout_ms + kCallSchedule.busy_wait_ms;
+
 enum class ExchangeEnd {
   kReplied,
+  kHungUp,          // the checker's own client hung up without a request, as asked
   kNoPipe,          // the pipe does not exist (any more)
   kBusy,            // no instance became free in time
   kOpenFailed,      // the pipe refused the client
   kNotMessageMode,  // the client's PIPE_READMODE_MESSAGE failed
   kWriteFailed,
   kNoReply,       // nothing came within the reply wait
-  kHungUp,        // the server closed or disconnected without a reply
+  kDropped,       // the server closed or disconnected without a reply
   kReplyTooLong,  // more than 67062 bytes
+};
+
+struct ExchangeOptions {
+  DWORD reply_wait_ms = 10000;
+  // The reply is read this long after the request was written (a server
+  // that disconnects right after writing then loses its reply).
+  DWORD read_delay_ms = 0;
+  // How long to wait for a free instance.
+  DWORD busy_wait_ms = kClientBusyWaitMs;
+  // Connect and hang up at once, without a request.
+  bool hang_up = false;
 };
 
 struct Exchange {
   ExchangeEnd end = ExchangeEnd::kOpenFailed;
   DWORD error = 0;
   std::u16string reply;  // the reply's units; a terminating zero and what follows it left off
+  // The process that serves the instance which took the client; 0 when none
+  // took it or the system could not say.
+  DWORD server_process_id = 0;
+  // An open of the pipe found it missing, also while waiting for a busy one.
+  bool saw_no_pipe = false;
+  // The request was written whole (into the pipe, read or not).
+  bool request_written = false;
+  // From the open of the connection to the exchange's end.
+  ULONGLONG connected_ms = 0;
+
+  // An instance took the client.
+  bool Accepted() const {
+    return end != ExchangeEnd::kNoPipe && end != ExchangeEnd::kBusy && end != ExchangeEnd::kOpenFailed;
+  }
 };
 
 // Sends message as one write on a new connection and reads one reply of at
-// most 67062 bytes, waiting read_delay_ms before the read (a server that
-// disconnects right after writing then loses its reply) and at most
-// reply_wait_ms for it.
+// most 67062 bytes, as options say. With keep_open, the connection is handed
+// over open after the reply instead of being closed.
 Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
-                         DWORD read_delay_ms, DWORD reply_wait_ms);
+                         const ExchangeOptions& options, UniqueHandle* keep_open = nullptr);
 
 // How the exchange ended, for a report line: "the reply \"42\"", "no reply
 // within 10000 ms", ...
 std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms);
+
+// What to change in the server so that a client no longer meets what this
+// exchange met, for a report line's fix.
+std::string AdviseOn(const Exchange& exchange);
 
 // UTF-8 of a wide text, for the console.
 std::string Utf8(const std::wstring& text);

@@ -4,21 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "errors/pipe_error.h"
-#include "platform/win32/overlapped_io_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
-#include "protocol/keywords.h"
-#include "protocol/reply.h"
 #include "protocol/request.h"
 #include "protocol/session.h"
 #include "server_kit/own_command_line.h"
 #include "server_kit/win32/kit_calls_win32.h"
+#include "server_kit/win32/pipe_instance_win32.h"
 #include "server_kit/win32/pipe_security_win32.h"
 
 namespace {
@@ -26,32 +24,8 @@ namespace {
 constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
 constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
-// How often the idle time is looked at.
-constexpr DWORD kIdleCheckMs = 50;
 // One wait covers all instance threads.
 constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
-
-struct ServerState {
-  RequestHandler* handler = nullptr;
-  SessionServerSettings settings;
-  HANDLE stop_requested =
-      nullptr;        // SessionServer::Stop: end once the clients being served have their replies
-  UniqueHandle stop;  // set by the serving thread: instances stop accepting clients
-  std::atomic<int> busy{0};
-  std::atomic<ULONGLONG> last_activity{0};
-};
-
-struct Instance {
-  UniqueHandle pipe;
-  UniqueHandle io_event;
-  ServerState* state = nullptr;
-};
-
-struct Server {
-  ServerState state;
-  std::vector<Instance> instances;
-  std::vector<UniqueHandle> threads;
-};
 
 HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, unsigned instances,
                       OwnUserPipeSecurity& security) {
@@ -59,147 +33,74 @@ HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, un
                                     instances, kMessageBytes, kMessageBytes, 0, security.Attributes());
 }
 
-OVERLAPPED FreshOverlapped(const Instance& instance) {
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = instance.io_event.Get();
-  win32.ResetEvent(instance.io_event.Get());
-  return overlapped;
-}
+UniqueHandle ManualResetEvent() { return UniqueHandle(win32.CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
 
-OverlappedResult ReadMessage(const Instance& instance, unsigned char* buffer, DWORD timeout_ms) {
-  OVERLAPPED overlapped = FreshOverlapped(instance);
-  const BOOL started = win32.ReadFile(instance.pipe.Get(), buffer, kMessageBytes, nullptr, &overlapped);
-  return FinishOverlapped(instance.pipe.Get(), overlapped, started, timeout_ms);
-}
+enum class End { kStopped, kIdle, kNoInstance };
 
-enum class Connection { kClient, kStopped, kFailed };
-
-Connection WaitForClient(const Instance& instance) {
-  OVERLAPPED overlapped = FreshOverlapped(instance);
+// Waits, on events alone, until Stop, the idle time from the last client's
+// end with no client being served, or the end of every instance thread.
+End WaitForEnd(ServingState& state, HANDLE stop_requested) {
+  const HANDLE events[] = {stop_requested, state.changed.Get()};
   for (;;) {
-    if (kit_win32.ConnectNamedPipe(instance.pipe.Get(), &overlapped)) return Connection::kClient;
-    const DWORD error = win32.GetLastError();
-    if (error == ERROR_PIPE_CONNECTED) return Connection::kClient;
-    if (error == ERROR_IO_PENDING) break;
-    if (error != ERROR_NO_DATA) return Connection::kFailed;
-    // A client that came and went before it was seen: make the instance free again.
-    kit_win32.DisconnectNamedPipe(instance.pipe.Get());
-    overlapped = FreshOverlapped(instance);
-  }
-
-  const HANDLE waits[] = {instance.io_event.Get(), instance.state->stop.Get()};
-  DWORD bytes = 0;
-  if (kit_win32.WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-    win32.CancelIo(instance.pipe.Get());
-    // A client that connected in the meantime is still served.
-    return win32.GetOverlappedResult(instance.pipe.Get(), &overlapped, &bytes, TRUE) ? Connection::kClient
-                                                                                     : Connection::kStopped;
-  }
-  return win32.GetOverlappedResult(instance.pipe.Get(), &overlapped, &bytes, FALSE) ? Connection::kClient
-                                                                                    : Connection::kFailed;
-}
-
-// The handler's reply to the message, which is read first; an exception
-// becomes the table's code for it.
-int32_t Answer(RequestHandler& handler, Request& request, const ReadOutcome& message_outcome) {
-  try {
-    if (!message_outcome.Ok()) return handler.Refuse(request, message_outcome);
-    const ReadOutcome outcome =
-        ReadRequestMessage(request.message, request.message_size, request.text, request.options);
-    return outcome.Ok() ? handler.Handle(request) : handler.Refuse(request, outcome);
-  } catch (...) {
-    return kErrorUncaughtException;
-  }
-}
-
-// Serves one connected client: its request, the reply, and the wait for the
-// client to close.
-void ServeClient(const Instance& instance, std::vector<unsigned char>& buffer) {
-  const SessionServerSettings& settings = instance.state->settings;
-  Request request;
-  ReadOutcome message_outcome;
-  OverlappedResult read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
-  if (read.succeeded) {
-    request.message = buffer.data();
-    request.message_size = read.bytes;
-  } else if (read.error == ERROR_MORE_DATA) {
-    // Longer than any request may be: read it to its end, then say so.
-    std::size_t total = read.bytes;
-    do {
-      read = ReadMessage(instance, buffer.data(), settings.request_read_ms);
-      total += read.bytes;
-    } while (!read.succeeded && read.error == ERROR_MORE_DATA);
-    if (!read.succeeded) return;
-    message_outcome = {RequestFault::kTooLong, total};
-  } else {
-    return;  // no request came, or the client has gone: nobody to answer
-  }
-  ULONG client_process_id = 0;
-  if (kit_win32.GetNamedPipeClientProcessId(instance.pipe.Get(), &client_process_id)) {
-    request.client_process_id = client_process_id;
-  }
-
-  const std::u16string reply = ReplyMessage(Answer(*instance.state->handler, request, message_outcome));
-  OVERLAPPED overlapped = FreshOverlapped(instance);
-  const auto reply_bytes = static_cast<DWORD>(reply.size() * sizeof(char16_t));
-  const BOOL written = win32.WriteFile(instance.pipe.Get(), reply.data(), reply_bytes, nullptr, &overlapped);
-  if (!FinishOverlapped(instance.pipe.Get(), overlapped, written, settings.reply_delivery_ms).succeeded)
-    return;
-
-  // Disconnecting discards a reply that has not been read yet, so wait until
-  // the client closes its end (the read then fails with a broken pipe).
-  ReadMessage(instance, buffer.data(), settings.reply_delivery_ms);
-}
-
-DWORD WINAPI ServeInstance(void* parameter) {
-  Instance& instance = *static_cast<Instance*>(parameter);
-  ServerState& state = *instance.state;
-  std::vector<unsigned char> buffer;
-  try {
-    buffer.resize(kMessageBytes);
-  } catch (const std::bad_alloc&) {
-    return 1;  // this instance cannot serve; the others go on
-  }
-  for (;;) {
-    const Connection connection = WaitForClient(instance);
-    if (connection != Connection::kClient) return 0;
-    ++state.busy;
-    try {
-      ServeClient(instance, buffer);
-    } catch (const std::bad_alloc&) {
-      // Out of memory for this client's request or reply: drop only this
-      // client; the next may find memory again.
+    if (state.running == 0) return End::kNoInstance;
+    DWORD timeout = INFINITE;
+    if (state.busy == 0) {
+      const ULONGLONG quiet = win32.GetTickCount64() - state.last_client_end;
+      if (quiet >= state.settings.idle_ms) return End::kIdle;
+      timeout = static_cast<DWORD>(state.settings.idle_ms - quiet);
     }
-    kit_win32.DisconnectNamedPipe(instance.pipe.Get());
-    state.last_activity = win32.GetTickCount64();
-    --state.busy;
-    if (win32.WaitForSingleObject(state.stop.Get(), 0) == WAIT_OBJECT_0) return 0;
+    const DWORD woken = kit_win32.WaitForMultipleObjects(2, events, FALSE, timeout);
+    if (woken == WAIT_OBJECT_0) return End::kStopped;
+    if (woken == WAIT_FAILED) return End::kNoInstance;
   }
 }
 
-// Waits until Stop, the idle time or the failure of every instance. Returns
-// false in the last case: the server can serve no one any more, which is no
-// normal end.
-bool WaitForEnd(ServerState& state, const std::vector<UniqueHandle>& threads) {
-  for (;;) {
-    if (win32.WaitForSingleObject(state.stop_requested, kIdleCheckMs) == WAIT_OBJECT_0) return true;
-    const bool idle =
-        state.busy == 0 && win32.GetTickCount64() - state.last_activity >= state.settings.idle_ms;
-    if (idle) return true;
-    bool any_running = false;
-    for (const UniqueHandle& thread : threads) {
-      if (win32.WaitForSingleObject(thread.Get(), 0) == WAIT_TIMEOUT) any_running = true;
-    }
-    if (!any_running) return false;
+// Once the end is decided: the instances go on serving whoever connects
+// until no client is being served, for at most finish_ms, and then close.
+// Closing is not atomic: a client that connects in the microseconds
+// between an instance's last look and its close is dropped, which Windows
+// gives no way to avoid. Returns the milliseconds of finish_ms left.
+DWORD FinishAndClose(ServingState& state) {
+  const DWORD finish_ms = state.settings.finish_ms;
+  const ULONGLONG start = win32.GetTickCount64();
+  DWORD left = finish_ms;
+  while (state.busy > 0 && state.running > 0) {
+    const ULONGLONG spent = win32.GetTickCount64() - start;
+    if (spent >= finish_ms) break;
+    left = static_cast<DWORD>(finish_ms - spent);
+    win32.WaitForSingleObject(state.changed.Get(), left);
   }
+  const ULONGLONG spent = win32.GetTickCount64() - start;
+  left = spent >= finish_ms ? 0 : static_cast<DWORD>(finish_ms - spent);
+  state.closing_now = true;
+  kit_win32.SetEvent(state.closing.Get());
+  return left;
 }
+
+struct Instances {
+  std::vector<std::unique_ptr<PipeInstance>> instances;
+  std::vector<UniqueHandle> threads;
+
+  // Waits for every instance thread: for left_ms, then, after the waits on
+  // their clients are cancelled, for as long as a handler call still runs.
+  void WaitForThreads(DWORD left_ms) {
+    std::vector<HANDLE> handles;
+    for (const UniqueHandle& thread : threads) handles.push_back(thread.Get());
+    const auto count = static_cast<DWORD>(handles.size());
+    if (count == 0) return;
+    if (kit_win32.WaitForMultipleObjects(count, handles.data(), TRUE, left_ms) == WAIT_OBJECT_0) return;
+    for (const std::unique_ptr<PipeInstance>& instance : instances) CancelInstanceIo(*instance);
+    kit_win32.WaitForMultipleObjects(count, handles.data(), TRUE, INFINITE);
+  }
+};
 
 }  // namespace
 
 int32_t RequestHandler::Refuse(const Request&, const ReadOutcome&) { return kErrorFailedToReadPipe; }
 
 struct SessionServer::Control {
-  UniqueHandle stop_requested{win32.CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle stop_requested = ManualResetEvent();
+  std::atomic<bool> serving{false};
 };
 
 SessionServer::SessionServer(const SessionServerSettings& settings)
@@ -211,7 +112,19 @@ void SessionServer::Stop() { kit_win32.SetEvent(control_->stop_requested.Get());
 
 int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handler) {
   if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
-  if (!control_->stop_requested) return kErrorFailedToConnectToPipe;
+  if (!control_->stop_requested || control_->serving.exchange(true)) return kErrorFailedToConnectToPipe;
+  int32_t result = kResultNoError;
+  // A Stop made before this Serve ends it at once, without a pipe.
+  if (win32.WaitForSingleObject(control_->stop_requested.Get(), 0) != WAIT_OBJECT_0) {
+    result = ServeSession(session, handler);
+  }
+  // The request ended this Serve; the next one serves again.
+  win32.ResetEvent(control_->stop_requested.Get());
+  control_->serving = false;
+  return result;
+}
+
+int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler& handler) {
   const std::u16string pipe_name = kPipeNamePrefix + std::u16string(session);
   const unsigned count = std::clamp(settings_.instances, 1u, kMaxInstances);
   // Without the descriptor the pipe would be open to every local user.
@@ -222,47 +135,36 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
   UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count, security));
   if (!first) return kErrorFailedToConnectToPipe;
 
-  auto server = std::make_unique<Server>();
-  ServerState& state = server->state;
+  ServingState state;
   state.handler = &handler;
   state.settings = settings_;
-  state.stop_requested = control_->stop_requested.Get();
-  state.stop = UniqueHandle(win32.CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  state.last_activity = win32.GetTickCount64();
-  if (!state.stop) return kErrorFailedToConnectToPipe;
+  state.closing = ManualResetEvent();
+  state.changed = UniqueHandle(win32.CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  state.last_client_end = win32.GetTickCount64();
+  if (!state.closing || !state.changed) return kErrorFailedToConnectToPipe;
 
-  server->instances.resize(count);
-  server->instances[0].pipe = std::move(first);
-  for (unsigned i = 1; i < count; ++i) {
-    server->instances[i].pipe = UniqueHandle(CreateInstance(pipe_name, 0, count, security));
-  }
-  for (Instance& instance : server->instances) {
-    if (!instance.pipe) continue;
-    instance.io_event = UniqueHandle(win32.CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    instance.state = &state;
-    if (!instance.io_event) continue;
-    UniqueHandle thread(kit_win32.CreateThread(nullptr, 0, &ServeInstance, &instance, 0, nullptr));
-    if (thread) server->threads.push_back(std::move(thread));
-  }
-  if (server->threads.empty()) return kErrorFailedToConnectToPipe;
-
-  const bool ended_normally = WaitForEnd(state, server->threads);
-  kit_win32.SetEvent(state.stop.Get());
-  // The instances finish the clients they are serving, for finish_ms. Then
-  // the I/O they still wait for is cancelled, so that every instance not in
-  // the handler ends at once, and Serve waits for all of them: none may
-  // outlive the handler and the state they point to.
-  std::vector<HANDLE> handles;
-  for (const UniqueHandle& thread : server->threads) handles.push_back(thread.Get());
-  const auto thread_count = static_cast<DWORD>(handles.size());
-  if (kit_win32.WaitForMultipleObjects(thread_count, handles.data(), TRUE, settings_.finish_ms) !=
-      WAIT_OBJECT_0) {
-    for (const Instance& instance : server->instances) {
-      if (instance.pipe) kit_win32.CancelIoEx(instance.pipe.Get(), nullptr);
+  Instances served;
+  for (unsigned i = 0; i < count; ++i) {
+    auto instance = std::make_unique<PipeInstance>();
+    instance->pipe = i == 0 ? std::move(first) : UniqueHandle(CreateInstance(pipe_name, 0, count, security));
+    instance->io_event = ManualResetEvent();
+    instance->state = &state;
+    if (!instance->pipe || !instance->io_event) continue;
+    ++state.running;
+    UniqueHandle thread(kit_win32.CreateThread(nullptr, 0, &ServeInstance, instance.get(), 0, nullptr));
+    if (!thread) {
+      // An instance nobody serves must not stay open to accept clients.
+      --state.running;
+      continue;
     }
-    kit_win32.WaitForMultipleObjects(thread_count, handles.data(), TRUE, INFINITE);
+    served.threads.push_back(std::move(thread));
+    served.instances.push_back(std::move(instance));
   }
-  return ended_normally ? kResultNoError : kErrorFailedToConnectToPipe;
+  if (served.threads.empty()) return kErrorFailedToConnectToPipe;
+
+  const End end = WaitForEnd(state, control_->stop_requested.Get());
+  served.WaitForThreads(FinishAndClose(state));
+  return end == End::kNoInstance ? kErrorFailedToConnectToPipe : kResultNoError;
 }
 
 ReadOutcome ReadProcessCommandLine(ServerOptions& options) {

@@ -13,9 +13,12 @@
 // server of the session fails at once), remote clients rejected, and a
 // security descriptor that lets only this process's user, SYSTEM and the
 // administrators open it. Each request goes to the product's handler; its
-// reply is delivered before the instance is disconnected. Every wait on a
-// client is bounded, so no client can hold up another or keep the server
-// from ending; only a handler that does not return can.
+// reply is delivered before the instance is disconnected, and the instance
+// then waits for the next client, so the pipe is never missing while the
+// server serves. Every wait on a client is bounded, so no client can hold up
+// another or keep the server from ending; only a handler that does not
+// return can. An idle server waits on events alone: it uses no processor
+// time until a client or Stop comes.
 
 class RequestHandler {
  public:
@@ -40,9 +43,10 @@ struct SessionServerSettings {
   // Bounds writing the reply, and then waiting for the client to close its
   // end, so that the reply is read before the instance is disconnected.
   uint32_t reply_delivery_ms = 5000;
-  // Once the end is decided, the clients being served get this long to be
-  // finished; then the waits on them are cancelled (a running handler still
-  // ends its call, and its client gets the reply when it is read in time).
+  // Once the end is decided, the clients being served, and those that come
+  // meanwhile, get this long to be finished; then the waits on them are
+  // cancelled (a running handler still ends its call, and its client gets
+  // the reply when it is read in time).
   uint32_t finish_ms = 20000;
 };
 
@@ -55,19 +59,27 @@ class SessionServer {
 
   // Serves "\\.\pipe\" + session until Stop or the idle time, then returns
   // 0, once every instance thread has ended (so after any handler call still
-  // running). Returns -7 ("Pipe name empty") at once when the session value cannot
-  // name a pipe of its own (IsUsableSessionValue, the client's rule), and -11 ("Failed
-  // to connect to pipe") when the first instance cannot be created (above
-  // all: another server serves the session already) or every instance has
-  // failed. These are meant as the server's exit code.
+  // running). Returns -7 ("Pipe name empty") at once when the session value
+  // cannot name a pipe of its own (IsUsableSessionValue, the client's rule),
+  // and -11 ("Failed to connect to pipe") when the first instance cannot be
+  // created (above all: another server serves the session already), every
+  // instance has failed, or another Serve of this object is running. These
+  // are meant as the server's exit code. Serve may be called again after it
+  // has returned, and serves again.
   int32_t Serve(std::u16string_view session, RequestHandler& handler);
 
-  // From any thread, the handler's included: no further client is accepted,
-  // the clients being served get their replies, and Serve returns 0.
+  // From any thread, the handler's included: ends the Serve that runs, or,
+  // called when none runs, the next one, which then returns 0 at once
+  // without creating the pipe. Once the end is decided, the instances go
+  // on serving every client that connects until none is being served (for
+  // at most finish_ms), so that a client which arrives while the server ends
+  // is either served or finds no pipe (and starts a new server); then each
+  // instance closes at once.
   void Stop();
 
  private:
   struct Control;
+  int32_t ServeSession(std::u16string_view session, RequestHandler& handler);
   std::unique_ptr<Control> control_;
   SessionServerSettings settings_;
 };

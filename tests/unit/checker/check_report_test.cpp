@@ -13,13 +13,26 @@ TEST(CheckReport, PrintsEachCheckOnItsOwnLineAndSumsThemUp) {
   report.Pass("pipe appears in time", "after 42 ms");
   EXPECT_EQ(0, report.ExitCode());
   EXPECT_EQ("vqServerCheck: 1 checks, all passed", report.Summary());
-  report.Fail("pipe is of message type", "a message-type pipe", "a byte-type pipe");
-  EXPECT_EQ((std::vector<std::string>{
-                "ok    pipe appears in time: after 42 ms",
-                "FAIL  pipe is of message type: expected a message-type pipe; came: a byte-type pipe"}),
+  report.Fail("pipe is of message type", "a message-type pipe", "a byte-type pipe",
+              "create it with PIPE_TYPE_MESSAGE");
+  report.Skip("server ends when idle", "only with --expect-exit");
+  EXPECT_EQ((std::vector<std::string>{"ok    pipe appears in time: after 42 ms",
+                                      "FAIL  pipe is of message type: expected a message-type pipe; came: a "
+                                      "byte-type pipe; to fix: create it with PIPE_TYPE_MESSAGE",
+                                      "skip  server ends when idle: only with --expect-exit"}),
             lines);
   EXPECT_EQ(1, report.ExitCode());
-  EXPECT_EQ("vqServerCheck: 2 checks, 1 passed, 1 failed", report.Summary());
+  EXPECT_EQ("vqServerCheck: 2 checks, 1 passed, 1 failed (1 skipped)", report.Summary());
+}
+
+TEST(CheckReport, SkippedChecksAreNeitherPassedNorFailed) {
+  CheckReport report([](const std::string&) {});
+  report.Skip("server ends when idle", "only with --expect-exit");
+  EXPECT_EQ(0, report.Checks());
+  EXPECT_EQ(1, report.ExitCode());
+  report.Pass("pipe appears in time", "after 42 ms");
+  EXPECT_EQ(0, report.ExitCode());
+  EXPECT_EQ("vqServerCheck: 1 checks, all passed (1 skipped)", report.Summary());
 }
 
 TEST(CheckReport, NoCheckAtAllIsNoSuccess) {
@@ -87,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Negative",
                 {u"--idle-wait-ms", u"-1"},
                 "--idle-wait-ms needs a number of milliseconds from 0 to 86400000"},
-        BadCase{"TwoFolders", {u"a", u"b"}, "only one folder can be checked at a time; b is a second one"}),
+        BadCase{"TwoFolders", {u"a", u"b"}, "only one folder can be checked at a time; b is a second one"},
+        BadCase{"EmptyFolder",
+                {u"--expect-exit", u""},
+                "the folder is empty; name the server's folder, or give none to check this program's own"}),
     [](const testing::TestParamInfo<BadCase>& row) { return row.param.name; });
 
 }  // namespace

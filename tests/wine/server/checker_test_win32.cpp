@@ -1,12 +1,20 @@
-// vqServerCheck.exe against the reference server (every check passes) and
-// against servers that each break one rule: every failure on its own line,
-// every wait bounded, and no process left running from the folder.
+// vqServerCheck.exe against servers that keep the contract (the reference
+// server, the docs' minimal server on the kit, and a server written by hand
+// from the contract page), which pass every check, and against variants of
+// the hand-written one that each make one mistake, which fail the rule that
+// catches it: every rule is proven by a broken server. Every check on its
+// own line, every failure with what to change, every wait bounded, and no
+// process left running from the folder.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "checker/check_rules.h"
+#include "tests/wine/support/folders_win32.h"
 #include "tests/wine/support/process_walk_win32.h"
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
@@ -16,26 +24,8 @@ namespace {
 constexpr wchar_t kChecker[] = L"vqServerCheck.exe";
 constexpr wchar_t kServer[] = L"vqPipeServer.exe";
 constexpr DWORD kCheckerEndMs = 90000;
-constexpr char kRuleStart[] = "the server starts from its folder";
-constexpr char kRulePipeInTime[] = "its pipe appears within the client's 20 calls";
-constexpr char kRuleMessagePipe[] = "the pipe is of message type";
-constexpr char kRuleEmptyRequest[] = "a whole 67062-byte request without options";
-constexpr char kRuleFullRequest[] = "a request with every forwarded option";
-constexpr char kRuleSeveralClients[] = "several clients one after another";
-constexpr char kRuleReplyBeforeDisconnect[] = "the reply is delivered before the instance is disconnected";
-constexpr char kRuleSecondStart[] = "a second start of the session";
-constexpr char kRuleExit[] = "after /COMMAND:EXIT the server ends";
-constexpr char kRuleIdle[] = "without clients the server ends by itself";
-constexpr const char* kAllRules[] = {kRuleStart,
-                                     kRulePipeInTime,
-                                     kRuleMessagePipe,
-                                     kRuleEmptyRequest,
-                                     kRuleFullRequest,
-                                     kRuleSeveralClients,
-                                     kRuleReplyBeforeDisconnect,
-                                     kRuleSecondStart,
-                                     kRuleExit,
-                                     kRuleIdle};
+// Without --expect-exit the idle end is not waited for.
+constexpr std::size_t kChecksWithoutExpectExit = std::size(kAllRules) - 1;
 
 struct CheckerRun {
   DWORD exit_code = kNotStarted;
@@ -43,10 +33,10 @@ struct CheckerRun {
   std::vector<std::wstring> left_running;  // processes from the folder still running after the checker
   std::string output;                      // shown with any failure
 
-  // The line of the check whose rule begins with rule, or empty.
+  // The line of the check whose rule is rule, or empty.
   std::string LineOf(const std::string& rule) const {
     for (const std::string& line : lines) {
-      if (line.compare(6, rule.size(), rule) == 0) return line;
+      if (line.size() > 6 && line.compare(6, rule.size() + 1, rule + ":") == 0) return line;
     }
     return std::string();
   }
@@ -90,106 +80,198 @@ CheckerRun RunChecker(const std::wstring& server_program, const std::wstring& op
   return run;
 }
 
-// Every check on a line of its own, "ok" or "FAIL", then the summary.
-void ExpectOneLinePerCheck(const CheckerRun& run) {
+// Every rule on a line of its own, "ok", "FAIL" (with what was expected and
+// what to change) or "skip", then the summary; nothing left running.
+void ExpectOneLinePerCheck(const CheckerRun& run, std::size_t checks = kChecksWithoutExpectExit) {
   ASSERT_GE(run.lines.size(), 2u);
   EXPECT_EQ(0u, run.lines.front().rfind("vqServerCheck: checking ", 0)) << run.lines.front();
-  EXPECT_EQ(0u, run.lines.back().rfind("vqServerCheck: 10 checks, ", 0)) << run.lines.back();
+  EXPECT_EQ(0u, run.lines.back().rfind("vqServerCheck: " + std::to_string(checks) + " checks, ", 0))
+      << run.lines.back();
   for (const char* rule : kAllRules) EXPECT_FALSE(run.LineOf(rule).empty()) << "no line for: " << rule;
+  EXPECT_EQ(std::size(kAllRules) + 2, run.lines.size());
   for (std::size_t i = 1; i + 1 < run.lines.size(); ++i) {
     const std::string& line = run.lines[i];
-    EXPECT_TRUE(line.rfind("ok    ", 0) == 0 || line.rfind("FAIL  ", 0) == 0) << line;
+    EXPECT_TRUE(line.rfind("ok    ", 0) == 0 || line.rfind("FAIL  ", 0) == 0 || line.rfind("skip  ", 0) == 0)
+        << line;
     if (line.rfind("FAIL  ", 0) == 0) {
       EXPECT_NE(std::string::npos, line.find(": expected ")) << line;
+      EXPECT_NE(std::string::npos, line.find("; to fix: ")) << line;
     }
   }
   EXPECT_TRUE(run.left_running.empty()) << "left running: " << run.left_running.size();
 }
 
-TEST(ServerChecker, ReferenceServerPassesEveryCheck) {
-  const CheckerRun run = RunChecker(kServer, L"--idle-wait-ms 500");
-  SCOPED_TRACE(run.output);
-  EXPECT_EQ(0u, run.exit_code);
-  ExpectOneLinePerCheck(run);
-  EXPECT_EQ("vqServerCheck: 10 checks, all passed", run.lines.back());
-}
-
-TEST(ServerChecker, MinimalServerOfTheDocsPassesEveryCheckAndEndsAfterExit) {
-  const CheckerRun run = RunChecker(L"vq_minimal_kit_server.exe", L"--idle-wait-ms 300");
-  SCOPED_TRACE(run.output);
-  EXPECT_EQ(0u, run.exit_code);
-  ExpectOneLinePerCheck(run);
-  EXPECT_EQ(
-      0u, run.LineOf(kRuleExit).find("ok    after /COMMAND:EXIT the server ends (its own choice): it ended"))
-      << run.LineOf(kRuleExit);
-}
-
-TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterTheIdleWait) {
-  const CheckerRun run = RunChecker(kServer, L"--expect-exit --idle-wait-ms 300");
-  SCOPED_TRACE(run.output);
-  EXPECT_EQ(1u, run.exit_code);
-  ExpectOneLinePerCheck(run);
-  EXPECT_FALSE(run.Failed(kRuleExit)) << run.LineOf(kRuleExit);
-  EXPECT_TRUE(run.Failed(kRuleIdle)) << run.LineOf(kRuleIdle);
-}
-
-struct BrokenCase {
+struct ServerCase {
   const char* name;
   const wchar_t* program;
-  std::vector<const char*> failing;  // the rules that must fail
-  std::vector<const char*> passing;  // rules that must still pass
-  const char* message_pipe_seen;     // what the pipe-shape line must say was seen, or null
+  // The rules that must fail; every rule not listed must pass (or be
+  // skipped) unless only_these is false, when just those in passing must.
+  std::vector<const char*> failing;
+  bool only_these = true;
+  std::vector<const char*> passing = {};
+  // What the first failing rule's line must say, or null.
+  const char* seen = nullptr;
 };
 
-void PrintTo(const BrokenCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ServerCase& row, std::ostream* os) { *os << row.name; }
 
-class BrokenServer : public testing::TestWithParam<BrokenCase> {};
+class CheckedServer : public testing::TestWithParam<ServerCase> {};
 
-TEST_P(BrokenServer, EachFailureIsReportedOnItsOwnLine) {
-  const CheckerRun run = RunChecker(GetParam().program, L"--reply-wait-ms 1000 --idle-wait-ms 300");
+TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
+  const ServerCase& c = GetParam();
+  const CheckerRun run = RunChecker(c.program, L"--reply-wait-ms 1000");
   SCOPED_TRACE(run.output);
-  EXPECT_EQ(1u, run.exit_code);
+  EXPECT_EQ(c.failing.empty() ? 0u : 1u, run.exit_code);
   ExpectOneLinePerCheck(run);
-  for (const char* rule : GetParam().failing) EXPECT_TRUE(run.Failed(rule)) << run.LineOf(rule);
-  for (const char* rule : GetParam().passing) EXPECT_FALSE(run.Failed(rule)) << run.LineOf(rule);
-  if (GetParam().message_pipe_seen != nullptr) {
-    EXPECT_NE(std::string::npos, run.LineOf(kRuleMessagePipe).find(GetParam().message_pipe_seen))
-        << run.LineOf(kRuleMessagePipe);
+  for (const char* rule : c.failing) EXPECT_TRUE(run.Failed(rule)) << run.LineOf(rule);
+  for (const char* rule : kAllRules) {
+    const bool listed_failing = std::find(c.failing.begin(), c.failing.end(), rule) != c.failing.end();
+    const bool listed_passing = std::find(c.passing.begin(), c.passing.end(), rule) != c.passing.end();
+    if (listed_passing || (c.only_these && !listed_failing)) {
+      EXPECT_FALSE(run.Failed(rule)) << run.LineOf(rule);
+    }
+  }
+  if (c.seen != nullptr) {
+    EXPECT_NE(std::string::npos, run.LineOf(c.failing.front()).find(c.seen)) << run.LineOf(c.failing.front());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenServer,
-    testing::Values(BrokenCase{"ByteMode",
-                               L"vq_broken_server_byte_mode.exe",
-                               {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                                kRuleReplyBeforeDisconnect},
-                               {kRuleStart, kRulePipeInTime},
-                               "a byte-type pipe, PIPE_READMODE_MESSAGE refused with error "},
-                    BrokenCase{"NoReply",
-                               L"vq_broken_server_no_reply.exe",
-                               {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                                kRuleReplyBeforeDisconnect, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe},
-                               nullptr},
-                    BrokenCase{"LatePipe",
-                               L"vq_broken_server_late_pipe.exe",
-                               {kRulePipeInTime},
-                               {kRuleStart, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest,
-                                kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSecondStart},
-                               nullptr},
-                    BrokenCase{"ReplyNotANumber",
-                               L"vq_broken_server_not_a_number.exe",
-                               {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleReplyBeforeDisconnect},
-                               nullptr},
-                    BrokenCase{"DiesOnSecondClient",
-                               L"vq_broken_server_dies_on_second.exe",
-                               {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                                kRuleReplyBeforeDisconnect, kRuleSecondStart},
-                               {kRuleStart, kRulePipeInTime, kRuleMessagePipe},
-                               nullptr}),
-    [](const testing::TestParamInfo<BrokenCase>& row) { return row.param.name; });
+    Servers, CheckedServer,
+    testing::Values(
+        ServerCase{"Reference", kServer, {}}, ServerCase{"MinimalOnTheKit", L"vq_minimal_kit_server.exe", {}},
+        ServerCase{"HandWritten", L"vq_handwritten_server_correct.exe", {}},
+        ServerCase{"HandWrittenWithOneInstance", L"vq_handwritten_server_single_instance.exe", {}},
+        ServerCase{"ConsoleProgram",
+                   L"vq_handwritten_server_console.exe",
+                   {kRuleGuiProgram},
+                   true,
+                   {},
+                   "is a program for x86 (32-bit) of the Windows console subsystem (3)"},
+        ServerCase{"ByteMode",
+                   L"vq_handwritten_server_byte_mode.exe",
+                   {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
+                    kRuleReplyBeforeDisconnect},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime},
+                   "a byte-type pipe, PIPE_READMODE_MESSAGE refused with error "},
+        ServerCase{"NoReply",
+                   L"vq_handwritten_server_no_reply.exe",
+                   {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   "no reply within 1000 ms"},
+        ServerCase{"LatePipe",
+                   L"vq_handwritten_server_late_pipe.exe",
+                   {kRulePipeInTime},
+                   true,
+                   {},
+                   "it appeared after "},
+        ServerCase{"ReplyNotANumber",
+                   L"vq_handwritten_server_not_a_number.exe",
+                   {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients},
+                   true,
+                   {},
+                   "the reply \"done\""},
+        ServerCase{
+            "DiesOnSecondClient",
+            L"vq_handwritten_server_dies_on_second.exe",
+            {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect,
+             kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
+            false,
+            {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
+        ServerCase{"TakesTheWholeCommandLineAsItsSession",
+                   L"vq_handwritten_server_whole_session.exe",
+                   {kRulePipeInTime},
+                   false,
+                   {kRuleGuiProgram, kRuleStart},
+                   "read the value of /SESSION_ID: up to its closing quote"},
+        ServerCase{"WithoutTheFirstInstanceFlag",
+                   L"vq_handwritten_server_no_first_instance.exe",
+                   {kRuleSecondServer},
+                   true,
+                   {},
+                   "FILE_FLAG_FIRST_PIPE_INSTANCE"},
+        ServerCase{"StaysWhenAnotherServes",
+                   L"vq_handwritten_server_stays_when_second.exe",
+                   {kRuleSecondServer},
+                   true,
+                   {},
+                   "the second was still running"},
+        ServerCase{"ReopensItsInstance",
+                   L"vq_handwritten_server_reopens.exe",
+                   {kRulePipeNeverMissing},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   "instead of closing it"},
+        ServerCase{"EndsAnInstanceOnAHangUp",
+                   L"vq_handwritten_server_ends_on_hang_up.exe",
+                   {kRuleHangUp},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest,
+                    kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader},
+                   "ERROR_BROKEN_PIPE"},
+        ServerCase{"EndsAnInstanceOnASlowReader",
+                   L"vq_handwritten_server_ends_on_slow_reader.exe",
+                   {kRuleSlowReader},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest,
+                    kRuleFullRequest, kRuleReplyBeforeDisconnect},
+                   "the next client served"},
+        ServerCase{"DisconnectsRightAfterWriting",
+                   L"vq_handwritten_server_disconnects_at_once.exe",
+                   {kRuleReplyBeforeDisconnect},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   "DisconnectNamedPipe throws away"},
+        ServerCase{"DropsClientsAfterExit",
+                   L"vq_handwritten_server_drops_after_exit.exe",
+                   {kRuleClientDuringEnd},
+                   true,
+                   {},
+                   "was accepted and got no reply within 1000 ms"}),
+    [](const testing::TestParamInfo<ServerCase>& row) { return row.param.name; });
+
+TEST(ServerChecker, FullCheckStartsTheServerAsTheClientWithEveryForwardedToken) {
+  const CheckerRun run = RunChecker(kServer, L"");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(0u, run.exit_code);
+  ExpectOneLinePerCheck(run);
+  const std::string start = run.LineOf(kRuleStart);
+  EXPECT_NE(std::string::npos, start.find("flags 0x04000420")) << start;
+  EXPECT_NE(std::string::npos,
+            start.find("\"/INTERNALCUSTOMERID:C:\\VQ SERVER CHECK\\INTERNALCUSTOMERID\\\""))
+      << start;
+  EXPECT_NE(std::string::npos, start.find("vqPipeServer.exe, current directory ")) << start;
+  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 14 checks, all passed (1 skipped)"))
+      << run.lines.back();
+  EXPECT_EQ(0u, run.LineOf(kRuleIdle).rfind("skip  ", 0)) << run.LineOf(kRuleIdle);
+}
+
+TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
+  const CheckerRun run = RunChecker(kServer, L"--expect-exit --idle-wait-ms 300");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(1u, run.exit_code);
+  ExpectOneLinePerCheck(run, std::size(kAllRules));
+  EXPECT_FALSE(run.Failed(kRuleExit)) << run.LineOf(kRuleExit);
+  EXPECT_TRUE(run.Failed(kRuleIdle)) << run.LineOf(kRuleIdle);
+}
+
+TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterExit) {
+  const CheckerRun run =
+      RunChecker(L"vq_handwritten_server_stays_after_exit.exe", L"--expect-exit --idle-wait-ms 100");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(1u, run.exit_code);
+  ExpectOneLinePerCheck(run, std::size(kAllRules));
+  EXPECT_TRUE(run.Failed(kRuleExit)) << run.LineOf(kRuleExit);
+  EXPECT_NE(std::string::npos, run.LineOf(kRuleExit).find("end the process once the reply to EXIT"))
+      << run.LineOf(kRuleExit);
+  for (const char* rule : kAllRules) {
+    if (rule != kRuleExit && rule != kRuleIdle) {
+      EXPECT_FALSE(run.Failed(rule)) << run.LineOf(rule);
+    }
+  }
+}
 
 TEST(ServerChecker, MissingServerFailsTheStartAndLeavesNothing) {
   TempFolder folder;
@@ -198,14 +280,15 @@ TEST(ServerChecker, MissingServerFailsTheStartAndLeavesNothing) {
   EXPECT_EQ(1u, RunCapturingOutput(folder.File(kChecker), L"\"" + folder.Path() + L"\"", folder.Path(),
                                    kCheckerEndMs, output));
   const std::vector<std::string> lines = SplitLines(output);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(0u, lines[1].rfind(std::string("FAIL  ") + kRuleStart, 0)) << lines[1];
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(0u, lines[1].rfind(std::string("FAIL  ") + kRuleGuiProgram, 0)) << lines[1];
+  EXPECT_EQ(0u, lines[2].rfind(std::string("FAIL  ") + kRuleStart, 0)) << lines[2];
 }
 
 TEST(ServerChecker, ServersEndWithTheCheckerAlsoWhenItIsKilled) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kChecker, kChecker));
-  ASSERT_TRUE(folder.CopyFromBuild(L"vq_broken_server_no_reply.exe", kServer));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_handwritten_server_no_reply.exe", kServer));
   StartedProcess checker = StartProgram(folder.File(kChecker), L"--reply-wait-ms 5000", folder.Path());
   ASSERT_TRUE(checker);
   const std::wstring server = NormalisedPath(folder.File(kServer));
@@ -215,19 +298,40 @@ TEST(ServerChecker, ServersEndWithTheCheckerAlsoWhenItIsKilled) {
   const ULONGLONG start = GetTickCount64();
   while (!server_running() && GetTickCount64() - start < 10000) Sleep(20);
   ASSERT_TRUE(server_running()) << "the checker started no server";
-  EndProcess(checker.info.process.Get(), kEndWaitMs);
+  TerminateProcess(checker.info.process.Get(), 1);
+  WaitForSingleObject(checker.info.process.Get(), 5000);
   const ULONGLONG killed = GetTickCount64();
   while (server_running() && GetTickCount64() - killed < 5000) Sleep(20);
   EXPECT_FALSE(server_running());
 }
 
-TEST(ServerChecker, BadUsageEndsWithTwo) {
+struct UsageCase {
+  const char* name;
+  const wchar_t* arguments;
+  DWORD exit_code;
+  const char* output;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* os) { *os << row.name; }
+
+class CheckerUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CheckerUsage, AnswersWithoutCheckingAnything) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kChecker, kChecker));
   std::string output;
-  EXPECT_EQ(2u,
-            RunCapturingOutput(folder.File(kChecker), L"--idle-wait-ms soon", folder.Path(), 10000, output));
-  EXPECT_NE(std::string::npos, output.find("--idle-wait-ms needs a number")) << output;
+  EXPECT_EQ(GetParam().exit_code,
+            RunCapturingOutput(folder.File(kChecker), GetParam().arguments, folder.Path(), 10000, output));
+  EXPECT_NE(std::string::npos, output.find(GetParam().output)) << output;
+  EXPECT_EQ(std::string::npos, output.find("checking")) << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CheckerUsage,
+    testing::Values(UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
+                    UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
+                    UsageCase{"Help", L"--help", 0, "usage: vqServerCheck.exe"},
+                    UsageCase{"Version", L"--version", 0, "vqServerCheck (vqPipeTools) 1."}),
+    [](const testing::TestParamInfo<UsageCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -17,127 +17,15 @@
 #include "errors/pipe_error.h"
 #include "platform/win32/unique_handle.h"
 #include "protocol/keywords.h"
+#include "served_session_win32.h"
 #include "server_kit/win32/pipe_security_win32.h"
 #include "server_kit/win32/session_server_win32.h"
+#include "tests/wine/support/folders_win32.h"
 #include "tests/wine/support/pipe_call_win32.h"
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
 
 namespace {
-
-constexpr DWORD kServeEndMs = 10000;
-constexpr DWORD kPipeWaitMs = 5000;
-
-std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
-
-// A session of this test process that no earlier test of it used.
-std::u16string FreshSession() {
-  static int count = 0;
-  const std::wstring session = UniqueSession(L"KIT") + L"_" + std::to_wstring(++count);
-  return std::u16string(session.begin(), session.end());
-}
-
-// Answers with the number in /COMMAND: ("EXIT" stops the server, "THROW"
-// throws, "BLOCK" waits, bounded, for Release and answers 5), and remembers
-// what it saw.
-class NumberHandler : public RequestHandler {
- public:
-  explicit NumberHandler(SessionServer& server) : server_(server) {}
-
-  int32_t Handle(const Request& request) override {
-    const std::u16string* command = request.Find(kCommandKeyword);
-    {
-      const std::lock_guard<std::mutex> lock(lock_);
-      ++handled_;
-      client_process_id_ = request.client_process_id;
-      if (command != nullptr) commands_.push_back(*command);
-    }
-    if (command == nullptr) return -2;
-    if (*command == u"EXIT") {
-      server_.Stop();
-      return 0;
-    }
-    if (*command == u"THROW") throw std::runtime_error("handler failed");
-    if (*command == u"PID") return static_cast<int32_t>(request.client_process_id);
-    if (*command == u"BLOCK") {
-      SetEvent(blocked_.Get());
-      WaitForSingleObject(released_.Get(), kServeEndMs);
-      return 5;
-    }
-    return std::stoi(std::string(command->begin(), command->end()));
-  }
-
-  int32_t Refuse(const Request&, const ReadOutcome& outcome) override {
-    last_refusal_position_ = outcome.position;
-    last_refusal_ = outcome.fault;
-    return -12;
-  }
-
-  bool WaitUntilBlocked() { return WaitForSingleObject(blocked_.Get(), kPipeWaitMs) == WAIT_OBJECT_0; }
-  void Release() { SetEvent(released_.Get()); }
-
-  int Handled() {
-    const std::lock_guard<std::mutex> lock(lock_);
-    return handled_;
-  }
-  std::vector<std::u16string> Commands() {
-    const std::lock_guard<std::mutex> lock(lock_);
-    return commands_;
-  }
-  std::atomic<RequestFault> last_refusal_{RequestFault::kNone};
-  std::atomic<std::size_t> last_refusal_position_{0};
-
- private:
-  SessionServer& server_;
-  std::mutex lock_;
-  int handled_ = 0;
-  uint32_t client_process_id_ = 0;
-  std::vector<std::u16string> commands_;
-  UniqueHandle blocked_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  UniqueHandle released_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-};
-
-// A SessionServer serving on a thread of its own for the test's session.
-class ServedSession : public testing::Test {
- protected:
-  void StartServing(const SessionServerSettings& settings = SessionServerSettings()) {
-    server_ = std::make_unique<SessionServer>(settings);
-    handler_ = std::make_unique<NumberHandler>(*server_);
-    serving_ = std::thread([this] {
-      result_ = server_->Serve(session_, *handler_);
-      ended_ = true;
-    });
-    const ULONGLONG start = GetTickCount64();
-    while (!WaitNamedPipeW(Pipe().c_str(), 1) && GetLastError() == ERROR_FILE_NOT_FOUND && !ended_ &&
-           GetTickCount64() - start < kPipeWaitMs) {
-      Sleep(10);
-    }
-  }
-
-  // Waits, bounded, for Serve to return; its result, or 1 when it did not.
-  int32_t WaitForServeEnd(DWORD timeout_ms = kServeEndMs) {
-    const ULONGLONG start = GetTickCount64();
-    while (!ended_ && GetTickCount64() - start < timeout_ms) Sleep(10);
-    return ended_ ? result_.load() : 1;
-  }
-
-  void TearDown() override {
-    if (server_) server_->Stop();
-    if (serving_.joinable()) serving_.join();
-  }
-
-  std::wstring Pipe() const { return SessionPipeName(Wide(session_)); }
-  bool Call(const std::wstring& text, std::wstring& reply) {
-    return CallSessionPipe(Wide(session_), RequestMessage(text), reply);
-  }
-
-  const std::u16string session_ = FreshSession();
-  std::unique_ptr<SessionServer> server_;
-  std::unique_ptr<NumberHandler> handler_;
-  std::thread serving_;
-  std::atomic<int32_t> result_{1};
-  std::atomic<bool> ended_{false};
-};
 
 TEST_F(ServedSession, PipeIsOfMessageTypeWithBuffersForAWholeMessageAndSeveralInstances) {
   StartServing();
@@ -181,7 +69,7 @@ TEST_F(ServedSession, MessagesThatAreNoRequestAreRefusedAndAThrowingHandlerAnswe
   EXPECT_EQ(0, handler_->Handled() - 1);
 }
 
-TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsWholeLength) {
+TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsBytesAndWholeLength) {
   StartServing();
   // Parts already in the pipe when they are read fail the read at once with
   // ERROR_MORE_DATA; their bytes count all the same.
@@ -193,6 +81,9 @@ TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsWh
     EXPECT_EQ(L"-12", reply);
     EXPECT_EQ(RequestFault::kTooLong, handler_->last_refusal_.load());
     EXPECT_EQ(length, handler_->last_refusal_position_.load());
+    // The refusal sees the message's first 67062 bytes as they were sent.
+    EXPECT_EQ(67062u, handler_->last_refusal_message_size_.load());
+    EXPECT_TRUE(handler_->last_refusal_message_intact_.load());
   }
 }
 

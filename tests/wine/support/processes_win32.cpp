@@ -2,6 +2,9 @@
 
 namespace {
 
+// How often a running program's output is read.
+constexpr DWORD kPollMs = 20;
+
 std::wstring CommandLineOf(const std::wstring& program, const std::wstring& arguments) {
   return L"\"" + program + L"\" " + arguments;
 }
@@ -88,15 +91,23 @@ DWORD RunCapturingOutput(const std::wstring& program, const std::wstring& argume
   StartedProcess started = Create(program, CommandLineOf(program, arguments), directory, 0, startup, true);
   if (!started) return kNotStarted;
   writer.Reset();
-  // The output is a few lines, far less than the pipe holds, so the program
-  // never waits for this reader.
-  const DWORD code = WaitForExit(started, timeout_ms);
-  DWORD available = 0;
-  while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    std::string chunk(available, '\0');
-    DWORD read = 0;
-    if (!ReadFile(read_end, chunk.data(), available, &read, nullptr) || read == 0) break;
-    output.append(chunk, 0, read);
+  // Read while the program runs, so that it never waits for room in the
+  // pipe; what it leaves there at its end is read after it.
+  const auto drain = [&] {
+    DWORD available = 0;
+    while (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string chunk(available, '\0');
+      DWORD read = 0;
+      if (!ReadFile(read_end, chunk.data(), available, &read, nullptr) || read == 0) break;
+      output.append(chunk, 0, read);
+    }
+  };
+  const ULONGLONG start = GetTickCount64();
+  while (WaitForSingleObject(started.info.process.Get(), kPollMs) == WAIT_TIMEOUT &&
+         GetTickCount64() - start < timeout_ms) {
+    drain();
   }
+  const DWORD code = WaitForExit(started, 0);
+  drain();
   return code;
 }

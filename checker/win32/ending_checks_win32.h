@@ -1,0 +1,30 @@
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "checker/check_report.h"
+#include "checker/win32/server_probe_win32.h"
+
+// The checks of how servers of the session end: the second one started
+// beside the first, and the first after /COMMAND:EXIT.
+
+// Reports kRuleSecondServer: the second (started at second_started while
+// first served) must end by itself, within the time the first took to make
+// its pipe (first_pipe_ms) and 3 s more, and must not be among the
+// processes that served clients (serving). A second still running then is
+// ended.
+void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, ULONGLONG second_started,
+                       ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report);
+
+// Reports kRuleClientDuringEnd and kRuleExit: asks the server on pipe for
+// EXIT, sends clients while it ends, and waits, bounded, for its end.
+void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& arguments,
+               CheckReport& report);
+
+// Reports under rule whether server ended within wait_ms of since (a
+// tick count): a pass when it did, a failure only with --expect-exit.
+void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,
+               const std::string& fix, const CheckerArguments& arguments, CheckReport& report);

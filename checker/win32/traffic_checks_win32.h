@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "checker/check_report.h"
+
+// The checks of a running server under the traffic of many clients: bursts
+// one after another and at once, a client that reads its reply late while
+// the others come and go, clients that hang up without a request, and a
+// watch, throughout, for a moment in which the pipe is missing.
+
+struct TrafficPlan {
+  std::wstring pipe;
+  DWORD reply_wait_ms = 10000;
+  // The instances the pipe reports (255 when unlimited).
+  DWORD max_instances = 1;
+};
+
+// Reports kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader,
+// kRuleHangUp and kRulePipeNeverMissing, in that order. Gives the processes
+// that served the clients.
+std::set<DWORD> RunTrafficChecks(const TrafficPlan& plan, CheckReport& report);
