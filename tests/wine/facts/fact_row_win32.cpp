@@ -29,17 +29,6 @@ std::string RowLine(const testing::TestInfo& test) {
 
 }  // namespace
 
-std::string WineVersion() {
-  using WineGetVersion = const char*(CDECL*)();
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll == nullptr) return std::string();
-  const auto wine_get_version = reinterpret_cast<WineGetVersion>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "wine_get_version")));
-  if (wine_get_version == nullptr) return std::string();
-  const char* version = wine_get_version();
-  return version != nullptr && version[0] != '\0' ? version : "(no version)";
-}
-
 void ReportFact(const Fact& fact, const Observation& observation) {
   if (observation.holds) {
     testing::Test::RecordProperty("seen", observation.seen);

@@ -10,6 +10,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "server_kit/win32/session_server_win32.h"
+#include "tests/wine/support/wine_version_win32.h"
 
 // windows_facts' rows: each test checks one fact about the system that the
 // design depends on, on the machine it runs on, and ends with ReportFact.
@@ -26,11 +27,6 @@ struct Observation {
   // What was seen: the numbers and names that tell why.
   std::string seen;
 };
-
-// Whether this system is Wine (its ntdll exports wine_get_version), and
-// which version; empty on Windows.
-std::string WineVersion();
-inline bool IsWine() { return !WineVersion().empty(); }
 
 // Ends the row: passes, with what was seen as the test's property "seen",
 // when the fact holds. Otherwise, under Wine for a fact that Wine does not

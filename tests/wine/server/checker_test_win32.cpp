@@ -111,6 +111,9 @@ struct ServerCase {
   std::vector<const char*> passing = {};
   // What the first failing rule's line must say, or null.
   const char* seen = nullptr;
+  // Of these, at least one must fail as well. For a server whose one fault
+  // shows in whichever of the checks that run side by side meets it first.
+  std::vector<const char*> failing_any = {};
 };
 
 void PrintTo(const ServerCase& row, std::ostream* os) { *os << row.name; }
@@ -121,7 +124,7 @@ TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
   const ServerCase& c = GetParam();
   const CheckerRun run = RunChecker(c.program, L"--reply-wait-ms 1000");
   SCOPED_TRACE(run.output);
-  EXPECT_EQ(c.failing.empty() ? 0u : 1u, run.exit_code);
+  EXPECT_EQ(c.failing.empty() && c.failing_any.empty() ? 0u : 1u, run.exit_code);
   ExpectOneLinePerCheck(run);
   for (const char* rule : c.failing) EXPECT_TRUE(run.Failed(rule)) << run.LineOf(rule);
   for (const char* rule : kAllRules) {
@@ -133,6 +136,11 @@ TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
   }
   if (c.seen != nullptr) {
     EXPECT_NE(std::string::npos, run.LineOf(c.failing.front()).find(c.seen)) << run.LineOf(c.failing.front());
+  }
+  if (!c.failing_any.empty()) {
+    EXPECT_TRUE(std::any_of(c.failing_any.begin(), c.failing_any.end(), [&](const char* rule) {
+      return run.Failed(rule);
+    })) << "none of the rules that its fault can break failed";
   }
 }
 
@@ -173,13 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {},
                    "the reply \"done\""},
-        ServerCase{
-            "DiesOnSecondClient",
-            L"vq_handwritten_server_dies_on_second.exe",
-            {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect,
-             kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
-            false,
-            {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
+        ServerCase{// Its second client is the empty request's or, when the look at
+                   // the pipe's shape has gone before the server took it for a
+                   // client, the full request's: from that one on, every check fails.
+                   "DiesOnSecondClient",
+                   L"vq_handwritten_server_dies_on_second.exe",
+                   {kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader,
+                    kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
         ServerCase{"TakesTheWholeCommandLineAsItsSession",
                    L"vq_handwritten_server_whole_session.exe",
                    {kRulePipeInTime},
@@ -211,13 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest,
                     kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader},
                    "ERROR_BROKEN_PIPE"},
+        // Its instance goes when a client reads late; whether the late
+        // reader's next client, the clients around it or the watch for the
+        // pipe meets the gap first depends on how the checks that run side
+        // by side interleave.
         ServerCase{"EndsAnInstanceOnASlowReader",
                    L"vq_handwritten_server_ends_on_slow_reader.exe",
-                   {kRuleSlowReader},
+                   {},
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest,
                     kRuleFullRequest, kRuleReplyBeforeDisconnect},
-                   "the next client served"},
+                   nullptr,
+                   {kRuleSlowReader, kRuleSeveralClients, kRulePipeNeverMissing}},
         ServerCase{"DisconnectsRightAfterWriting",
                    L"vq_handwritten_server_disconnects_at_once.exe",
                    {kRuleReplyBeforeDisconnect},

@@ -24,6 +24,7 @@
 #include "tests/wine/support/pipe_call_win32.h"
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
+#include "tests/wine/support/wine_version_win32.h"
 
 namespace {
 
@@ -89,6 +90,11 @@ TEST_F(ServedSession, MessageLongerThanARequestIsReadToItsEndAndRefusedWithItsBy
 
 TEST_F(ServedSession, SecondServerOfTheSessionFailsAtOnceAndTheFirstServesOn) {
   StartServing();
+  // Wine does not enforce FILE_FLAG_FIRST_PIPE_INSTANCE (windows_facts): there
+  // the second server fails only once the first holds every instance.
+  if (IsWine()) {
+    ASSERT_TRUE(WaitForPipeInstances(Wide(session_), SessionServerSettings().instances, 5000));
+  }
   SessionServer second;
   NumberHandler handler(second);
   const ULONGLONG start = GetTickCount64();
@@ -231,6 +237,13 @@ TEST(ReferenceServerOnTheKit, TwoServersOfOneSessionStartedTogetherLeaveOneServi
   const std::wstring session = UniqueSession(L"KITTWO");
   const std::wstring command_line = L"\"/SESSION_ID:" + session + L"\"";
   StartedProcess first = StartWithCommandLine(folder.File(L"vqPipeServer.exe"), command_line, folder.Path());
+  // Wine does not enforce FILE_FLAG_FIRST_PIPE_INSTANCE (windows_facts): there
+  // two servers that create the pipe at the same moment can both serve, and
+  // the second fails only once the first holds every instance. On Windows
+  // they start together.
+  if (IsWine()) {
+    ASSERT_TRUE(WaitForPipeInstances(session, SessionServerSettings().instances, 5000));
+  }
   StartedProcess second = StartWithCommandLine(folder.File(L"vqPipeServer.exe"), command_line, folder.Path());
   ASSERT_TRUE(first && second);
   const HANDLE both[] = {first.info.process.Get(), second.info.process.Get()};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "protocol/request.h"
 #include "protocol/session.h"
@@ -35,4 +36,21 @@ bool CallSessionPipe(const std::wstring& session, const std::string& message, st
   }
   reply.assign(reinterpret_cast<const wchar_t*>(reply_bytes.data()));
   return true;
+}
+
+bool WaitForPipeInstances(const std::wstring& session, unsigned instances, unsigned timeout_ms) {
+  constexpr DWORD kLookEveryMs = 10;
+  const std::wstring pipe = SessionPipeName(session);
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const UniqueHandle client(
+        CreateFileW(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD current = 0;
+    if (client && GetNamedPipeHandleStateW(client.Get(), nullptr, &current, nullptr, nullptr, nullptr, 0) &&
+        current >= instances) {
+      return true;
+    }
+    if (GetTickCount64() - start >= timeout_ms) return false;
+    Sleep(kLookEveryMs);
+  }
 }

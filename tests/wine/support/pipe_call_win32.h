@@ -21,3 +21,8 @@ std::string RequestMessage(const std::wstring& text);
 // True with the reply's UTF-16 text (up to its first zero) when the call
 // succeeded.
 bool CallSessionPipe(const std::wstring& session, const std::string& message, std::wstring& reply);
+
+// Waits up to timeout_ms until the session's pipe has at least instances
+// instances (each look opens it as a client, which its server sees as a
+// client that hangs up). False when it has not by then.
+bool WaitForPipeInstances(const std::wstring& session, unsigned instances, unsigned timeout_ms);
