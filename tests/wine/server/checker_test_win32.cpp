@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {},
                    "the reply \"done\""},
-        ServerCase{// Its second client is the empty request's or, when the look at
-                   // the pipe's shape has gone before the server took it for a
-                   // client, the full request's: from that one on, every check fails.
-                   "DiesOnSecondClient",
+        // Its second client is the empty request's or, when the look at the
+        // pipe's shape has gone before the server took it for a client, the
+        // full request's: from that one on, every check fails.
+        ServerCase{"DiesOnSecondClient",
                    L"vq_handwritten_server_dies_on_second.exe",
                    {kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader,
                     kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
