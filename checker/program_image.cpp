@@ -4,7 +4,7 @@
 
 namespace {
 
-// Offsets of the PE format (the Microsoft PE/COFF specification).
+// Offsets of the PE format, as Microsoft documents it for PE/COFF files.
 constexpr std::size_t kDosHeaderBytes = 64;
 constexpr std::size_t kNewHeaderOffsetAt = 0x3C;  // e_lfanew
 constexpr std::size_t kSignatureBytes = 4;        // "PE\0\0"
