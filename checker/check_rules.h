@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/call_schedule.h"
+#include "protocol/request.h"
+
 // The rules that vqServerCheck checks, in the order of its report; each
 // report line begins with one of them.
 
@@ -8,6 +11,10 @@ inline constexpr char kRuleStart[] =
     "the server starts from its folder as the client starts it and is still running right after";
 inline constexpr char kRulePipeInTime[] =
     "its pipe appears within the client's 20 calls after a start (8176 ms of pauses)";
+// The texts above and below restate the client's schedule and message size.
+static_assert(kCallSchedule.calls_after_start == 20 && kCallSchedule.TotalPausesMs() == 8176,
+              "kRulePipeInTime names the client's calls after a start and their pauses");
+static_assert(kMessageBytes == 67062, "kRuleEmptyRequest names the message size");
 inline constexpr char kRuleMessagePipe[] = "the pipe is of message type";
 inline constexpr char kRuleEmptyRequest[] =
     "a whole 67062-byte request without options gets a reply that begins with a decimal number";
