@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -25,7 +24,7 @@ constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
 constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // One wait covers all instance threads.
-constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
+static_assert(kMaxPipeInstances == MAXIMUM_WAIT_OBJECTS);
 
 HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, unsigned instances,
                       OwnUserPipeSecurity& security) {
@@ -44,7 +43,7 @@ End WaitForEnd(ServingState& state, HANDLE stop_requested) {
   for (;;) {
     if (state.running == 0) return End::kNoInstance;
     DWORD timeout = INFINITE;
-    if (state.busy == 0) {
+    if (state.busy == 0 && state.settings.idle_ms != kNeverEndWhenIdle) {
       const ULONGLONG quiet = win32.GetTickCount64() - state.last_client_end;
       if (quiet >= state.settings.idle_ms) return End::kIdle;
       timeout = static_cast<DWORD>(state.settings.idle_ms - quiet);
@@ -111,6 +110,7 @@ SessionServer::~SessionServer() = default;
 void SessionServer::Stop() { kit_win32.SetEvent(control_->stop_requested.Get()); }
 
 int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handler) {
+  if (!CheckSessionServerSettings(settings_).Ok()) return kErrorFatal;
   if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
   if (!control_->stop_requested || control_->serving.exchange(true)) return kErrorFailedToConnectToPipe;
   int32_t result = kResultNoError;
@@ -126,7 +126,7 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 
 int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler& handler) {
   const std::u16string pipe_name = kPipeNamePrefix + std::u16string(session);
-  const unsigned count = std::clamp(settings_.instances, 1u, kMaxInstances);
+  const unsigned count = settings_.instances;
   // Without the descriptor the pipe would be open to every local user.
   OwnUserPipeSecurity security;
   if (!security.Build()) return kErrorFailedToConnectToPipe;
