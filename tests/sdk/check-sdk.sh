@@ -71,6 +71,28 @@ case "$mode" in
     run example-build.log "build the SDK's example" cmake --build "$work/example"
     check_image "$work/example/vqPipeServer.exe"
 
+    # Debian's default i686-w64-mingw32-g++ is of the win32 thread model: the
+    # package refuses it when the project is configured, saying what to use.
+    # The -posix compiler named instead of the toolchain file builds the example.
+    for model in win32 posix; do
+      printf '%s\n' "set(CMAKE_SYSTEM_NAME Windows)" "set(CMAKE_SYSTEM_PROCESSOR i686)" \
+        "set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-$model)" >"$work/$model-thread-model.cmake"
+    done
+    echo "==> configure the SDK's example with the win32 thread model's compiler: refused"
+    if cmake -S "$sdk/examples/server" -B "$work/example-win32" --toolchain "$work/win32-thread-model.cmake" \
+      -DCMAKE_PREFIX_PATH="$sdk" >"$work/win32-configure.log" 2>&1; then
+      fail "the package accepted i686-w64-mingw32-g++-win32, which cannot link the kit"
+    fi
+    grep -q "POSIX thread model" "$work/win32-configure.log" &&
+      grep -q "toolchain/mingw-i686.cmake" "$work/win32-configure.log" ||
+      { cat "$work/win32-configure.log" >&2; fail "the refusal of the win32 thread model does not say what to use"; }
+    run example-posix-configure.log "configure the SDK's example with i686-w64-mingw32-g++-posix named alone" \
+      cmake -S "$sdk/examples/server" -B "$work/example-posix" --toolchain "$work/posix-thread-model.cmake" \
+      -DCMAKE_PREFIX_PATH="$sdk"
+    run example-posix-build.log "build the SDK's example with i686-w64-mingw32-g++-posix" \
+      cmake --build "$work/example-posix"
+    check_image "$work/example-posix/vqPipeServer.exe"
+
     run headers-configure.log "configure each header alone" \
       cmake -S "$sources/tests/sdk/headers" -B "$work/headers" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk"
     run headers-build.log "compile each header alone" cmake --build "$work/headers"
