@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class ServerEventHook;
+
 // How a SessionServer serves (server_kit/win32/session_server_win32.h): the
 // number of the pipe's instances and the bounds of its waits, in
 // milliseconds. Serve refuses settings out of their ranges, rather than
@@ -40,6 +42,9 @@ struct SessionServerSettings {
   // the reply when it is read in time). 0 to kLongestWaitMs; 0 closes every
   // instance without a client at once and cancels the waits on the others.
   uint32_t finish_ms = 20000;
+  // Told what the server does (server_kit/server_events.h), on the server's
+  // threads; must outlive Serve. Null, the default: nothing is told.
+  ServerEventHook* events = nullptr;
 };
 
 // A setting of SessionServerSettings, by its member's name.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/win32/unique_handle.h"
+#include "server_kit/server_events.h"
 #include "server_kit/win32/session_server_win32.h"
 
 // The instances of the session's pipe while one Serve runs: each is served
@@ -32,6 +33,7 @@ struct ServingState {
 
 // One instance and what its thread needs.
 struct PipeInstance {
+  unsigned index = 0;  // as the events tell it
   UniqueHandle pipe;
   UniqueHandle io_event;
   ServingState* state = nullptr;
@@ -39,6 +41,10 @@ struct PipeInstance {
   // CancelInstanceIo from Serve's thread.
   std::mutex lock;
 };
+
+// Tells state's hook (the caller makes sure there is one) of event; an
+// exception that leaves the hook is ignored.
+void Report(const ServingState& state, const ServerEvent& event);
 
 // The thread of one instance (parameter: its PipeInstance). Serves client
 // after client until the server closes or the instance fails, then closes

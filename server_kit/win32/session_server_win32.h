@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "server_kit/request.h"
+#include "server_kit/server_events.h"
 #include "server_kit/server_settings.h"
 
 // The Win32 part of the server kit: serves the session's pipe
