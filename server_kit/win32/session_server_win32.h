@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "server_kit/request.h"
@@ -76,3 +77,11 @@ class SessionServer {
 // first (OptionTokensOf). Refused as ReadQuotedOptions refuses, with options
 // empty.
 ReadOutcome ReadProcessCommandLine(ServerOptions& options);
+
+// A value as the Win32 calls take it, for example
+// CreateFileW(WideChars(*request.Find(kInFileKeyword)), ...): on Windows a
+// wchar_t is a UTF-16 unit, as a char16_t is. Valid while value is unchanged.
+inline const wchar_t* WideChars(const std::u16string& value) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t is a UTF-16 unit on Windows");
+  return reinterpret_cast<const wchar_t*>(value.c_str());
+}

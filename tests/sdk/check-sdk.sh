@@ -103,6 +103,34 @@ case "$mode" in
     run by-hand.log "the page's command line: $line" sh -c "cd \"$sdk\" && $line"
     check_image "$sdk/vqPipeServer.exe"
 
+    # The README's build, run as it stands in the SDK's folder, builds outside it.
+    (cd "$sdk" && sed -n 's/^    \(cmake .*\)$/\1/p' README.md) >"$work/readme-commands.sh"
+    [ "$(wc -l <"$work/readme-commands.sh")" -ge 2 ] || fail "the SDK's README shows no cmake lines"
+    mkdir "$work/home"
+    run readme.log "the README's build of the example" \
+      env HOME="$work/home" sh -c "cd \"$sdk\" && . \"$work/readme-commands.sh\""
+    [ -f "$work/home/example-server-build/vqPipeServer.exe" ] || fail "the README's build made no vqPipeServer.exe"
+    rm -f "$sdk/vqPipeServer.exe"
+    (cd "$sdk" && sha256sum -c --quiet SHA256SUMS) || fail "building as the README says changed the SDK's own files"
+
+    # A linker error names the SDK's libraries, not this repository's sources.
+    if (cd "$sdk" && i686-w64-mingw32-g++-posix -std=c++17 -Iinclude -municode -mwindows -static \
+      -o "$work/incomplete.exe" examples/server/example_server_win32.cpp -Llib -lvq_server_kit_win32 \
+      -lvq_server_kit -lvq_protocol -lvq_core -lvq_support) >"$work/link-error.log" 2>&1; then
+      fail "a server linked without vq_platform_win32 linked"
+    fi
+    grep -q "undefined reference" "$work/link-error.log" || fail "no undefined reference in $work/link-error.log"
+    if grep -n -e "/vqPipeTools/" -e "$sources" "$work/link-error.log" >&2; then
+      fail "the linker's errors name the repository's source files"
+    fi
+
+    # The SDK's contract page says that the kit is in the SDK.
+    if grep -n "part of this package" "$sdk/docs/server-contract.md" >&2; then
+      fail "the SDK's docs/server-contract.md says that the kit is not in it"
+    fi
+    grep -q "This SDK holds the server kit" "$sdk/docs/server-contract.md" ||
+      fail "the SDK's docs/server-contract.md does not say that the SDK holds the kit"
+
     # vqServerCheck beside the server checks the server of its own folder.
     cp "$sdk/bin/vqServerCheck.exe" "$work/example/"
     echo "==> vqServerCheck on the example"
