@@ -5,6 +5,8 @@
 
 #include "server_kit/request.h"
 
+namespace vq {
+
 // What a SessionServer does, told to a hook that the server installs
 // (SessionServerSettings::events), for its own log or counters. Without a
 // hook nothing of this is made.
@@ -65,3 +67,5 @@ class ServerEventHook {
   // leaves it is ignored.
   virtual void OnServerEvent(const ServerEvent& event) = 0;
 };
+
+}  // namespace vq

@@ -1,5 +1,7 @@
 #include "server_kit/server_settings.h"
 
+namespace vq {
+
 namespace {
 
 struct Range {
@@ -76,3 +78,5 @@ std::u16string DescribeSettingsCheck(const SettingsCheck& check) {
   }
   return text;
 }
+
+}  // namespace vq

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vq {
+
 class ServerEventHook;
 
 // How a SessionServer serves (server_kit/win32/session_server_win32.h): the
@@ -66,3 +68,5 @@ SettingsCheck CheckSessionServerSettings(const SessionServerSettings& settings);
 // A sentence in English for a server's own log: for example "instances is
 // 65: it must be 1 to 64".
 std::u16string DescribeSettingsCheck(const SettingsCheck& check);
+
+}  // namespace vq

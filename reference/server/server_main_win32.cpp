@@ -30,6 +30,15 @@
 #include "reference/server/server_reply.h"
 #include "server_kit/win32/session_server_win32.h"
 
+using vq::FindServerOption;
+using vq::kSessionIdKeyword;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 namespace {
 
 // A server that nobody has called for this long ends by itself.

@@ -11,6 +11,8 @@
 #include "protocol/request.h"
 #include "server_kit/win32/kit_calls_win32.h"
 
+namespace vq {
+
 namespace {
 
 // An OVERLAPPED on the instance's event. Each call that starts an operation
@@ -256,3 +258,5 @@ void CancelInstanceIo(PipeInstance& instance) {
   const std::lock_guard<std::mutex> guard(instance.lock);
   if (instance.pipe) kit_win32.CancelIoEx(instance.pipe.Get(), nullptr);
 }
+
+}  // namespace vq

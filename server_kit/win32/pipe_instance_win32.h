@@ -9,6 +9,8 @@
 #include "server_kit/server_events.h"
 #include "server_kit/win32/session_server_win32.h"
 
+namespace vq {
+
 // The instances of the session's pipe while one Serve runs: each is served
 // by a thread of its own, which waits for a client, serves it and makes the
 // instance free for the next one, until the server closes. Serve decides
@@ -55,3 +57,5 @@ DWORD WINAPI ServeInstance(void* parameter);
 // Cancels the waits of the instance's thread on its client, when the
 // instance is still open: its client then gets no more time.
 void CancelInstanceIo(PipeInstance& instance);
+
+}  // namespace vq

@@ -18,6 +18,8 @@
 #include "server_kit/win32/pipe_instance_win32.h"
 #include "server_kit/win32/pipe_security_win32.h"
 
+namespace vq {
+
 namespace {
 
 constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
@@ -229,3 +231,5 @@ ReadOutcome ReadProcessCommandLine(ServerOptions& options) {
   if (command_line == nullptr) return ReadQuotedOptions(std::u16string_view(), options);
   return ReadQuotedOptions(OptionTokensOf(AsUtf16(command_line)), options);
 }
+
+}  // namespace vq

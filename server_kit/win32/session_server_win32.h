@@ -9,6 +9,8 @@
 #include "server_kit/server_events.h"
 #include "server_kit/server_settings.h"
 
+namespace vq {
+
 // The Win32 part of the server kit: serves the session's pipe
 // "\\.\pipe\" + session as the client needs it. A message-type pipe with
 // buffers for a whole 67062-byte message, several instances each on its own
@@ -85,3 +87,5 @@ inline const wchar_t* WideChars(const std::u16string& value) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t is a UTF-16 unit on Windows");
   return reinterpret_cast<const wchar_t*>(value.c_str());
 }
+
+}  // namespace vq

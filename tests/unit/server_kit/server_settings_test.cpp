@@ -7,6 +7,14 @@
 
 #include "case_name.h"
 
+using vq::CheckSessionServerSettings;
+using vq::DescribeSettingsCheck;
+using vq::kLongestWaitMs;
+using vq::kNeverEndWhenIdle;
+using vq::SessionServerSettings;
+using vq::SessionSetting;
+using vq::SettingsCheck;
+
 namespace {
 
 // One setting changed from the defaults, and what the check says of it.

@@ -15,6 +15,14 @@
 #include "served_session_win32.h"
 #include "server_kit/win32/session_server_win32.h"
 
+using vq::DropReason;
+using vq::EndReason;
+using vq::ServerEvent;
+using vq::ServerEventHook;
+using vq::ServerEventKind;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 namespace {
 
 // Keeps every event it is told, in order; waits, bounded, for one of a kind.

@@ -26,6 +26,14 @@
 #include "tests/wine/support/temp_folder_win32.h"
 #include "tests/wine/support/wine_version_win32.h"
 
+using vq::CheckSessionServerSettings;
+using vq::kMaxPipeInstances;
+using vq::OwnUserPipeSecurity;
+using vq::RequestFault;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+using vq::SessionSetting;
+
 namespace {
 
 TEST_F(ServedSession, PipeIsOfMessageTypeWithBuffersForAWholeMessageAndSeveralInstances) {
