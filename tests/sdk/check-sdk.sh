@@ -8,7 +8,9 @@
 #     outside CMake project, each header alone (tests/sdk/headers/), and the
 #     example once more by the contract page's command line without CMake;
 #     checks both servers' images; and runs the SDK's vqServerCheck.exe on the
-#     example under the emulator (wine).
+#     example under the emulator (wine), and on a server that defines the
+#     names the kit's libraries use inside (tests/sdk/clash/), built at -O0
+#     and -O2.
 #
 #   sh check-sdk.sh add-subdirectory SOURCES TOOLCHAIN WORK_DIR OBJDUMP IMPORTS
 #     Configures tests/sdk/consumer/, which adds the repository by
@@ -135,6 +137,20 @@ case "$mode" in
     cp "$sdk/bin/vqServerCheck.exe" "$work/example/"
     echo "==> vqServerCheck on the example"
     "$@" "$work/example/vqServerCheck.exe" || fail "vqServerCheck did not pass the SDK's example (exit code $?)"
+
+    # A server that defines the names the kit's libraries use inside builds,
+    # runs its own code for them and passes the check, at -O0 and at -O2.
+    for optimization in -O0 -O2; do
+      clash="$work/clash$optimization"
+      run clash-configure.log "configure a server with clashing names ($optimization)" \
+        cmake -S "$sources/tests/sdk/clash" -B "$clash" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
+        -DOPTIMIZATION="$optimization"
+      run clash-build.log "build the server with clashing names ($optimization)" cmake --build "$clash"
+      cp "$sdk/bin/vqServerCheck.exe" "$clash/"
+      echo "==> vqServerCheck on the server with clashing names ($optimization)"
+      "$@" "$clash/vqServerCheck.exe" >"$work/clash-check.log" 2>&1 ||
+        { cat "$work/clash-check.log" >&2; fail "the server with clashing names ($optimization) did not pass"; }
+    done
     ;;
   add-subdirectory)
     toolchain="$3"
