@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "server_kit/request.h"
 
@@ -58,6 +59,10 @@ struct ServerEvent {
   // The system's error code (GetLastError) where a call failed; 0 otherwise.
   uint32_t system_error = 0;
 };
+
+// A line in English for a server's own log: for example "instance 1: client
+// dropped: it sent no request within request_read_ms".
+std::u16string DescribeServerEvent(const ServerEvent& event);
 
 class ServerEventHook {
  public:

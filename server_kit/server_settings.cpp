@@ -1,5 +1,7 @@
 #include "server_kit/server_settings.h"
 
+#include "server_kit/unsigned_text.h"
+
 namespace vq {
 
 namespace {
@@ -32,16 +34,6 @@ const char16_t* NameOf(SessionSetting setting) {
       return u"finish_ms";
   }
   return u"";
-}
-
-void AppendUnsigned(std::u16string& text, uint32_t value) {
-  char16_t digits[10];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) text.push_back(digits[--count]);
 }
 
 }  // namespace
