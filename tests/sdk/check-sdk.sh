@@ -9,7 +9,7 @@
 #     example once more by the contract page's command line without CMake;
 #     checks both servers' images; and runs the SDK's vqServerCheck.exe on the
 #     example under the emulator (wine), and on a server that defines the
-#     names the kit's libraries use inside (tests/sdk/clash/), built at -O0
+#     names the kit's libraries use inside (tests/wine/server/sdk_clash/), built at -O0
 #     and -O2.
 #
 #   sh check-sdk.sh add-subdirectory SOURCES TOOLCHAIN WORK_DIR OBJDUMP IMPORTS
@@ -143,7 +143,7 @@ case "$mode" in
     for optimization in -O0 -O2; do
       clash="$work/clash$optimization"
       run clash-configure.log "configure a server with clashing names ($optimization)" \
-        cmake -S "$sources/tests/sdk/clash" -B "$clash" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
+        cmake -S "$sources/tests/wine/server/sdk_clash" -B "$clash" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
         -DOPTIMIZATION="$optimization"
       run clash-build.log "build the server with clashing names ($optimization)" cmake --build "$clash"
       cp "$sdk/bin/vqServerCheck.exe" "$clash/"
