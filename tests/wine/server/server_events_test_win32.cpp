@@ -14,6 +14,7 @@
 #include "platform/win32/unique_handle.h"
 #include "served_session_win32.h"
 #include "server_kit/win32/session_server_win32.h"
+#include "tests/wine/support/pipe_call_win32.h"
 
 using vq::DropReason;
 using vq::EndReason;
@@ -170,9 +171,11 @@ TEST(ServerEventsOfServe, EveryRefusalOfServeIsToldWithItsReason) {
 
 TEST_F(ServerEvents, ASecondServerOfTheSessionIsToldThatItsPipeWasNotCreatedWithTheSystemsCode) {
   StartServing();
+  ASSERT_TRUE(WaitForPipeInstances(Wide(session_), SessionServerSettings().instances, kPipeWaitMs));
   RecordingHook hook;
   SessionServerSettings settings;
   settings.events = &hook;
+  settings.idle_ms = 1000;  // should it serve after all, its end comes soon
   SessionServer second(settings);
   NumberHandler handler(second);
   EXPECT_EQ(kErrorFailedToConnectToPipe, second.Serve(session_, handler));
