@@ -12,6 +12,16 @@
 #include "reference/server/server_reply.h"
 #include "server_kit/win32/session_server_win32.h"
 
+using vq::FindServerOption;
+using vq::kSessionIdKeyword;
+using vq::ReadOutcome;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 #ifndef BENCH_PIPE_DELAY_MS
 #error "BENCH_PIPE_DELAY_MS gives the milliseconds before the pipe is created"
 #endif

@@ -13,6 +13,10 @@
 #include "protocol/request.h"
 #include "protocol/session.h"
 
+using vq::kInternalTestCachingKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kPhlHiddenLinesKeyword;
+
 namespace {
 
 // The longest command line CreateProcessW accepts, its terminating zero aside.

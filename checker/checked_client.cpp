@@ -8,6 +8,13 @@
 #include "protocol/request.h"
 #include "support/module_path.h"
 
+using vq::kAllKeywords;
+using vq::kCommandKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kRequestKeywords;
+using vq::kServerStartKeywords;
+using vq::kSessionIdKeyword;
+
 namespace {
 
 bool IsForwarded(const char16_t* keyword) {

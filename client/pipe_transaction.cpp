@@ -11,6 +11,8 @@
 #include "protocol/session.h"
 #include "support/vq_string.h"
 
+using vq::ParseReply;
+
 namespace {
 
 // One call with the fixed sizes and time-out of every call of a transaction.

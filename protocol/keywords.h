@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vq {
+
 // The words of the contract between the programs and the server: the
 // option keywords that both programs read, which of them the client forwards
 // where, and the server's command words. Keywords are upper case, begin with
@@ -72,3 +74,5 @@ inline constexpr char16_t kCommandDisableCacheWndForBmpOutput3d[] = u"DISABLE_CA
 inline constexpr char16_t kCommandEnableCacheWndForBmpOutput3d[] = u"ENABLE_CACHE_WND_FOR_BMP_OUTPUT_3D";
 inline constexpr char16_t kCommandExecute[] = u"EXECUTE";
 inline constexpr char16_t kCommandExit[] = u"EXIT";
+
+}  // namespace vq

@@ -2,6 +2,8 @@
 
 #include "support/decimal_text.h"
 
+namespace vq {
+
 int32_t ParseReply(const char16_t* reply) {
   if (reply == nullptr) return 0;
   const char16_t* end = nullptr;
@@ -22,3 +24,5 @@ bool BeginsWithDecimalNumber(std::u16string_view reply) {
   ConvertDecimal(terminated.c_str(), &end);
   return end != terminated.c_str();
 }
+
+}  // namespace vq

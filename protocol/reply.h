@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vq {
+
 // The reply: one message of at most kMessageBytes bytes of UTF-16 text that
 // begins with a decimal number, which the client reads as its exit code.
 
@@ -21,3 +23,5 @@ std::u16string ReplyMessage(int32_t code);
 // optional sign, then at least one decimal digit. The client reads any other
 // text as 0, which is then no answer the server chose.
 bool BeginsWithDecimalNumber(std::u16string_view reply);
+
+}  // namespace vq

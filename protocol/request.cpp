@@ -3,6 +3,8 @@
 #include "protocol/forwarded_tokens.h"
 #include "protocol/keywords.h"
 
+using vq::kRequestKeywords;
+
 static_assert(kMaxRequestTextUnits == 33530);
 
 std::u16string BuildRequestText(const OptionStore& store) {

@@ -5,6 +5,8 @@
 #include "protocol/forwarded_tokens.h"
 #include "protocol/keywords.h"
 
+using vq::kServerStartKeywords;
+
 std::u16string BuildServerCommandLine(const OptionStore& store) {
   return JoinForwardedTokens(store, kServerStartKeywords);
 }

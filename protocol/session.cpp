@@ -5,6 +5,8 @@
 #include "options/option_lookup.h"
 #include "protocol/keywords.h"
 
+using vq::kSessionIdKeyword;
+
 namespace {
 constexpr std::u16string_view kPrefix = kPipeNamePrefix;
 }  // namespace

@@ -1,5 +1,7 @@
 #include "server_kit/own_command_line.h"
 
+namespace vq {
+
 namespace {
 
 bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
@@ -18,3 +20,5 @@ std::u16string_view OptionTokensOf(std::u16string_view command_line) {
   while (end < command_line.size() && IsBlank(command_line[end])) ++end;
   return command_line.substr(end);
 }
+
+}  // namespace vq

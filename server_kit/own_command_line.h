@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace vq {
+
 // The part of a server's own command line that holds the client's option
 // tokens. The client starts the server with the quoted tokens alone, which
 // always begin with "/ (every keyword does); whoever starts it by hand or
@@ -9,3 +11,5 @@
 // name first, quoted or not, then blanks. That name is no option and is
 // skipped; the tokens after it are read as strictly as the client's own.
 std::u16string_view OptionTokensOf(std::u16string_view command_line);
+
+}  // namespace vq

@@ -8,6 +8,8 @@
 #include "protocol/request.h"
 #include "support/decimal_text.h"
 
+namespace vq {
+
 namespace {
 
 constexpr char16_t kQuote = u'"';
@@ -108,3 +110,5 @@ std::u16string DescribeReadOutcome(const ReadOutcome& outcome) {
   if (counts_bytes) text += u" bytes";
   return text;
 }
+
+}  // namespace vq

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vq {
+
 // What a server reads from the client: its own command line and each
 // request's text are quoted option tokens written back to back, each
 // "KEYWORD:value" with a keyword of the shared table, upper-cased. These
@@ -90,3 +92,5 @@ struct Request {
   // told. Each call asks the system, so a handler that needs it asks once.
   uint32_t ClientProcessId() const { return client != nullptr ? client->ProcessId() : 0; }
 };
+
+}  // namespace vq

@@ -10,6 +10,9 @@
 #include "terminator/termination_failure_text.h"
 #include "terminator/watch_timeout.h"
 
+using vq::kKillPidKeyword;
+using vq::kKillPidTimeoutKeyword;
+
 namespace {
 
 constexpr int32_t kCycle = static_cast<int32_t>(kWatchCycleMilliseconds);

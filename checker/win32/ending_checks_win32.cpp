@@ -9,6 +9,9 @@
 #include "protocol/keywords.h"
 #include "protocol/request.h"
 
+using vq::kCommandExit;
+using vq::kCommandNoOp;
+
 namespace {
 
 // From its start, how long a second server of the session may take to end,

@@ -20,6 +20,9 @@
 #include "protocol/request.h"
 #include "protocol/session.h"
 
+using vq::BeginsWithDecimalNumber;
+using vq::kCommandNoOp;
+
 namespace {
 
 // Beyond the client's schedule, how long to go on looking for a late pipe.

@@ -14,6 +14,9 @@
 #include "protocol/reply.h"
 #include "protocol/request.h"
 
+using vq::BeginsWithDecimalNumber;
+using vq::kCommandNoOp;
+
 namespace {
 
 constexpr int kBackToBackClients = 20;

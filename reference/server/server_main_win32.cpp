@@ -22,13 +22,31 @@
 // blank at its end); -11 ("Failed to connect to
 // pipe") when the pipe cannot be created, above all because another server
 // of the same session already serves it.
+//
+// It tells what the kit does, one line per event of the kit's hook, as debug
+// output ("vqPipeServer: instance 1: client dropped: ..."), which a
+// debugger or a viewer of debug output shows and the system otherwise drops.
 #include <windows.h>
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
 #include "reference/server/server_reply.h"
 #include "server_kit/win32/session_server_win32.h"
+
+using vq::DescribeServerEvent;
+using vq::FindServerOption;
+using vq::kSessionIdKeyword;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerEvent;
+using vq::ServerEventHook;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
 
 namespace {
 
@@ -50,6 +68,15 @@ class ReferenceHandler : public RequestHandler {
   SessionServer& server_;
 };
 
+// Each event of the kit as a line of debug output.
+class DebugOutputLog : public ServerEventHook {
+ public:
+  void OnServerEvent(const ServerEvent& event) override {
+    const std::u16string line = u"vqPipeServer: " + DescribeServerEvent(event) + u"\n";
+    win32.OutputDebugStringW(AsWide(line.c_str()));
+  }
+};
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -58,8 +85,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ReadProcessCommandLine(options);
   const std::u16string* session = FindServerOption(options, kSessionIdKeyword);
 
+  DebugOutputLog log;
   SessionServerSettings settings;
   settings.idle_ms = kIdleMs;
+  settings.events = &log;
   SessionServer server(settings);
   ReferenceHandler handler(server);
   return server.Serve(session != nullptr ? *session : std::u16string(), handler);

@@ -5,6 +5,26 @@
 
 #include "protocol/keywords.h"
 
+using vq::kCommandCreateMappingFile;
+using vq::kCommandDisableCacheWndForBmpOutput3d;
+using vq::kCommandDisableCaching;
+using vq::kCommandDisableGeometryCaching3d;
+using vq::kCommandEnableCacheWndForBmpOutput3d;
+using vq::kCommandEnableCaching;
+using vq::kCommandEnableGeometryCaching3d;
+using vq::kCommandExecute;
+using vq::kCommandExit;
+using vq::kCommandGetProcessId;
+using vq::kCommandKeyword;
+using vq::kCommandNoOp;
+using vq::kCommandOpenBookmark;
+using vq::kCommandSaveBookmark;
+using vq::kCommandSetCachingFolder;
+using vq::kCommandSetDefaultLanguage;
+using vq::kCommandSetExternalFileCacheCounter3d;
+using vq::kCommandSetGeometryCachingFolder3d;
+using vq::Request;
+
 namespace {
 
 // The words that the product's server knows but whose work needs the product

@@ -26,4 +26,4 @@ struct ServerAnswer {
 // GET_PROCESS_ID gives process_id, EXIT gives 0 and ends the server; every
 // other request gets one of the negative codes above. A message that is no
 // request gets kReplyUnreadableRequest from the kit's default refusal.
-ServerAnswer AnswerRequest(const Request& request, uint32_t process_id);
+ServerAnswer AnswerRequest(const vq::Request& request, uint32_t process_id);

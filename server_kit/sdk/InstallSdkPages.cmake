@@ -13,6 +13,15 @@ foreach(_vq_page IN LISTS VQ_SDK_PAGES)
   list(APPEND _vq_names "${_vq_name}")
 endforeach()
 
+set(_vq_kit_note [[
+This SDK holds the server kit, a small static library that does all of this
+for a server written in C++: its headers in `include/`, its libraries in
+`lib/` and a CMake package, with an example server in `examples/server/`;
+[server-kit.md](server-kit.md) says how to write and build a server on it.
+The reference server that that page describes is in the kit's source
+repository, not in this SDK.
+]])
+
 file(MAKE_DIRECTORY "${_vq_docs}")
 foreach(_vq_page IN LISTS VQ_SDK_PAGES)
   file(READ "${_vq_page}" _vq_text)
@@ -30,6 +39,9 @@ foreach(_vq_page IN LISTS VQ_SDK_PAGES)
     endif()
     string(REPLACE "${_vq_link}" "${_vq_label}" _vq_text "${_vq_text}")
   endforeach()
+  # The contract's word on the kit, which in the client's package says that
+  # the kit is elsewhere, says in the SDK where the kit is in it.
+  string(REGEX REPLACE "<!-- kit note -->\n[^<]*<!-- /kit note -->\n" "${_vq_kit_note}" _vq_text "${_vq_text}")
   get_filename_component(_vq_name "${_vq_page}" NAME)
   message(STATUS "Installing: ${_vq_docs}/${_vq_name}")
   file(WRITE "${_vq_docs}/${_vq_name}" "${_vq_text}")

@@ -4,6 +4,8 @@
 
 #include "platform/win32/call_table_win32.h"
 
+namespace vq {
+
 // The Win32 functions that only the server kit calls: serving the pipe on
 // threads of its own, and the pipe's security descriptor. The calls it
 // shares with the programs go through the shared table
@@ -37,3 +39,5 @@ struct KitCalls {
 
 // The table that the server kit calls through.
 extern KitCalls kit_win32;
+
+}  // namespace vq

@@ -6,7 +6,10 @@
 #include <mutex>
 
 #include "platform/win32/unique_handle.h"
+#include "server_kit/server_events.h"
 #include "server_kit/win32/session_server_win32.h"
+
+namespace vq {
 
 // The instances of the session's pipe while one Serve runs: each is served
 // by a thread of its own, which waits for a client, serves it and makes the
@@ -32,6 +35,7 @@ struct ServingState {
 
 // One instance and what its thread needs.
 struct PipeInstance {
+  unsigned index = 0;  // as the events tell it
   UniqueHandle pipe;
   UniqueHandle io_event;
   ServingState* state = nullptr;
@@ -39,6 +43,10 @@ struct PipeInstance {
   // CancelInstanceIo from Serve's thread.
   std::mutex lock;
 };
+
+// Tells state's hook (the caller makes sure there is one) of event; an
+// exception that leaves the hook is ignored.
+void Report(const ServingState& state, const ServerEvent& event);
 
 // The thread of one instance (parameter: its PipeInstance). Serves client
 // after client until the server closes or the instance fails, then closes
@@ -49,3 +57,5 @@ DWORD WINAPI ServeInstance(void* parameter);
 // Cancels the waits of the instance's thread on its client, when the
 // instance is still open: its client then gets no more time.
 void CancelInstanceIo(PipeInstance& instance);
+
+}  // namespace vq

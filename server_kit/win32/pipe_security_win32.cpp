@@ -3,6 +3,8 @@
 #include "platform/win32/unique_handle.h"
 #include "server_kit/win32/kit_calls_win32.h"
 
+namespace vq {
+
 namespace {
 
 bool ReadProcessUser(std::vector<unsigned char>& sid) {
@@ -55,3 +57,5 @@ bool OwnUserPipeSecurity::Build() {
   attributes_.bInheritHandle = FALSE;
   return true;
 }
+
+}  // namespace vq

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace vq {
+
 // The security of the session's pipe: a DACL that grants full access to
 // this process's own user, to SYSTEM and to the administrators, and to
 // nobody else (the system's default would let everyone read).
@@ -25,3 +27,5 @@ class OwnUserPipeSecurity {
   SECURITY_DESCRIPTOR descriptor_{};
   SECURITY_ATTRIBUTES attributes_{};
 };
+
+}  // namespace vq

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -19,13 +18,15 @@
 #include "server_kit/win32/pipe_instance_win32.h"
 #include "server_kit/win32/pipe_security_win32.h"
 
+namespace vq {
+
 namespace {
 
 constexpr DWORD kPipeOpenMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
 constexpr DWORD kPipeMode =
     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
 // One wait covers all instance threads.
-constexpr unsigned kMaxInstances = MAXIMUM_WAIT_OBJECTS;
+static_assert(kMaxPipeInstances == MAXIMUM_WAIT_OBJECTS);
 
 HANDLE CreateInstance(const std::u16string& pipe_name, DWORD extra_open_mode, unsigned instances,
                       OwnUserPipeSecurity& security) {
@@ -44,7 +45,7 @@ End WaitForEnd(ServingState& state, HANDLE stop_requested) {
   for (;;) {
     if (state.running == 0) return End::kNoInstance;
     DWORD timeout = INFINITE;
-    if (state.busy == 0) {
+    if (state.busy == 0 && state.settings.idle_ms != kNeverEndWhenIdle) {
       const ULONGLONG quiet = win32.GetTickCount64() - state.last_client_end;
       if (quiet >= state.settings.idle_ms) return End::kIdle;
       timeout = static_cast<DWORD>(state.settings.idle_ms - quiet);
@@ -75,6 +76,30 @@ DWORD FinishAndClose(ServingState& state) {
   state.closing_now = true;
   kit_win32.SetEvent(state.closing.Get());
   return left;
+}
+
+// Tells the hook, where there is one, that instance could not be made to serve.
+void ReportInstanceFailed(const ServingState& state, unsigned instance) {
+  if (state.settings.events == nullptr) return;
+  ServerEvent event;
+  event.kind = ServerEventKind::kInstanceFailed;
+  event.instance = instance;
+  event.system_error = win32.GetLastError();
+  Report(state, event);
+}
+
+// Tells hook, where there is one, that Serve ends and why.
+void ReportEnd(ServerEventHook* hook, EndReason reason, DWORD error = ERROR_SUCCESS) {
+  if (hook == nullptr) return;
+  ServerEvent event;
+  event.kind = ServerEventKind::kEndBegun;
+  event.end = reason;
+  event.system_error = error;
+  try {
+    hook->OnServerEvent(event);
+  } catch (...) {
+    // A hook's failure must not change how the server ends.
+  }
 }
 
 struct Instances {
@@ -111,12 +136,25 @@ SessionServer::~SessionServer() = default;
 void SessionServer::Stop() { kit_win32.SetEvent(control_->stop_requested.Get()); }
 
 int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handler) {
-  if (!IsUsableSessionValue(session)) return kErrorPipeNameEmpty;
-  if (!control_->stop_requested || control_->serving.exchange(true)) return kErrorFailedToConnectToPipe;
+  ServerEventHook* const hook = settings_.events;
+  if (!CheckSessionServerSettings(settings_).Ok()) {
+    ReportEnd(hook, EndReason::kSettingsRefused);
+    return kErrorFatal;
+  }
+  if (!IsUsableSessionValue(session)) {
+    ReportEnd(hook, EndReason::kUnusableSession);
+    return kErrorPipeNameEmpty;
+  }
+  if (!control_->stop_requested || control_->serving.exchange(true)) {
+    ReportEnd(hook, EndReason::kAlreadyServing);
+    return kErrorFailedToConnectToPipe;
+  }
   int32_t result = kResultNoError;
   // A Stop made before this Serve ends it at once, without a pipe.
   if (win32.WaitForSingleObject(control_->stop_requested.Get(), 0) != WAIT_OBJECT_0) {
     result = ServeSession(session, handler);
+  } else {
+    ReportEnd(hook, EndReason::kStopped);
   }
   // The request ended this Serve; the next one serves again.
   win32.ResetEvent(control_->stop_requested.Get());
@@ -126,14 +164,21 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 
 int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler& handler) {
   const std::u16string pipe_name = kPipeNamePrefix + std::u16string(session);
-  const unsigned count = std::clamp(settings_.instances, 1u, kMaxInstances);
+  const unsigned count = settings_.instances;
   // Without the descriptor the pipe would be open to every local user.
+  ServerEventHook* const hook = settings_.events;
   OwnUserPipeSecurity security;
-  if (!security.Build()) return kErrorFailedToConnectToPipe;
+  if (!security.Build()) {
+    ReportEnd(hook, EndReason::kPipeNotCreated, win32.GetLastError());
+    return kErrorFailedToConnectToPipe;
+  }
   // Only the first instance may create the pipe: a second server of the
   // session, or anyone who created the name before us, makes this fail.
   UniqueHandle first(CreateInstance(pipe_name, FILE_FLAG_FIRST_PIPE_INSTANCE, count, security));
-  if (!first) return kErrorFailedToConnectToPipe;
+  if (!first) {
+    ReportEnd(hook, EndReason::kPipeNotCreated, win32.GetLastError());
+    return kErrorFailedToConnectToPipe;
+  }
 
   ServingState state;
   state.handler = &handler;
@@ -141,18 +186,26 @@ int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler&
   state.closing = ManualResetEvent();
   state.changed = UniqueHandle(win32.CreateEventW(nullptr, FALSE, FALSE, nullptr));
   state.last_client_end = win32.GetTickCount64();
-  if (!state.closing || !state.changed) return kErrorFailedToConnectToPipe;
+  if (!state.closing || !state.changed) {
+    ReportEnd(hook, EndReason::kNoInstanceLeft, win32.GetLastError());
+    return kErrorFailedToConnectToPipe;
+  }
 
   Instances served;
   for (unsigned i = 0; i < count; ++i) {
     auto instance = std::make_unique<PipeInstance>();
+    instance->index = i;
     instance->pipe = i == 0 ? std::move(first) : UniqueHandle(CreateInstance(pipe_name, 0, count, security));
     instance->io_event = ManualResetEvent();
     instance->state = &state;
-    if (!instance->pipe || !instance->io_event) continue;
+    if (!instance->pipe || !instance->io_event) {
+      ReportInstanceFailed(state, i);
+      continue;
+    }
     ++state.running;
     UniqueHandle thread(kit_win32.CreateThread(nullptr, 0, &ServeInstance, instance.get(), 0, nullptr));
     if (!thread) {
+      ReportInstanceFailed(state, i);
       // An instance nobody serves must not stay open to accept clients.
       --state.running;
       continue;
@@ -160,9 +213,15 @@ int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler&
     served.threads.push_back(std::move(thread));
     served.instances.push_back(std::move(instance));
   }
-  if (served.threads.empty()) return kErrorFailedToConnectToPipe;
+  if (served.threads.empty()) {
+    ReportEnd(hook, EndReason::kNoInstanceLeft);
+    return kErrorFailedToConnectToPipe;
+  }
 
   const End end = WaitForEnd(state, control_->stop_requested.Get());
+  ReportEnd(hook, end == End::kStopped ? EndReason::kStopped
+                  : end == End::kIdle  ? EndReason::kIdle
+                                       : EndReason::kNoInstanceLeft);
   served.WaitForThreads(FinishAndClose(state));
   return end == End::kNoInstance ? kErrorFailedToConnectToPipe : kResultNoError;
 }
@@ -172,3 +231,5 @@ ReadOutcome ReadProcessCommandLine(ServerOptions& options) {
   if (command_line == nullptr) return ReadQuotedOptions(std::u16string_view(), options);
   return ReadQuotedOptions(OptionTokensOf(AsUtf16(command_line)), options);
 }
+
+}  // namespace vq

@@ -2,9 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "server_kit/request.h"
+#include "server_kit/server_events.h"
+#include "server_kit/server_settings.h"
+
+namespace vq {
 
 // The Win32 part of the server kit: serves the session's pipe
 // "\\.\pipe\" + session as the client needs it. A message-type pipe with
@@ -33,23 +38,6 @@ class RequestHandler {
   virtual int32_t Refuse(const Request& request, const ReadOutcome& outcome);
 };
 
-struct SessionServerSettings {
-  // Instances of the pipe, each on its own thread (1 to 64).
-  unsigned instances = 4;
-  // The server ends after this long without a client.
-  uint32_t idle_ms = 60000;
-  // A connected client that sends no request within this is dropped.
-  uint32_t request_read_ms = 5000;
-  // Bounds writing the reply, and then waiting for the client to close its
-  // end, so that the reply is read before the instance is disconnected.
-  uint32_t reply_delivery_ms = 5000;
-  // Once the end is decided, the clients being served, and those that come
-  // meanwhile, get this long to be finished; then the waits on them are
-  // cancelled (a running handler still ends its call, and its client gets
-  // the reply when it is read in time).
-  uint32_t finish_ms = 20000;
-};
-
 class SessionServer {
  public:
   explicit SessionServer(const SessionServerSettings& settings = SessionServerSettings());
@@ -59,7 +47,9 @@ class SessionServer {
 
   // Serves "\\.\pipe\" + session until Stop or the idle time, then returns
   // 0, once every instance thread has ended (so after any handler call still
-  // running). Returns -7 ("Pipe name empty") at once when the session value
+  // running). Returns -2 ("Fatal error") at once, without creating the pipe,
+  // when a setting is out of its range (CheckSessionServerSettings says
+  // which and why). Returns -7 ("Pipe name empty") at once when the session value
   // cannot name a pipe of its own (IsUsableSessionValue, the client's rule),
   // and -11 ("Failed to connect to pipe") when the first instance cannot be
   // created (above all: another server serves the session already), every
@@ -89,3 +79,13 @@ class SessionServer {
 // first (OptionTokensOf). Refused as ReadQuotedOptions refuses, with options
 // empty.
 ReadOutcome ReadProcessCommandLine(ServerOptions& options);
+
+// A value as the Win32 calls take it, for example
+// CreateFileW(WideChars(*request.Find(kInFileKeyword)), ...): on Windows a
+// wchar_t is a UTF-16 unit, as a char16_t is. Valid while value is unchanged.
+inline const wchar_t* WideChars(const std::u16string& value) {
+  static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t is a UTF-16 unit on Windows");
+  return reinterpret_cast<const wchar_t*>(value.c_str());
+}
+
+}  // namespace vq

@@ -20,6 +20,9 @@
 #include "protocol/session.h"
 #include "reference_conversion.h"
 
+using vq::kAllKeywords;
+using vq::kSessionIdKeyword;
+
 namespace {
 
 using Tokens = std::vector<std::u16string>;

@@ -24,6 +24,9 @@
 #include "reference_conversion.h"
 #include "support/decimal_text.h"
 
+using vq::kKillPidKeyword;
+using vq::ParseReply;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const bool raw = (input.Byte() & 1) != 0;

@@ -36,6 +36,27 @@
 #include "support/allocation.h"
 #include "support/byte_order.h"
 
+using vq::FindServerOption;
+using vq::kAllKeywords;
+using vq::kCacheWndForBmpOutput3dKeyword;
+using vq::kClientLogFileKeyword;
+using vq::kCommandKeyword;
+using vq::kInFileKeyword;
+using vq::kInternalCustomerIdKeyword;
+using vq::kInternalTestCachingKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kOutFileKeyword;
+using vq::kPhlHiddenLinesKeyword;
+using vq::kProductHandleKeyword;
+using vq::kSessionIdKeyword;
+using vq::kViewDirKeyword;
+using vq::ReadOutcome;
+using vq::ReadQuotedOptions;
+using vq::ReadRequestMessage;
+using vq::RequestFault;
+using vq::ServerOption;
+using vq::ServerOptions;
+
 namespace {
 
 static_assert(kMessageBytes == 67062, "every request message is 67062 bytes");

@@ -8,7 +8,9 @@
 #     outside CMake project, each header alone (tests/sdk/headers/), and the
 #     example once more by the contract page's command line without CMake;
 #     checks both servers' images; and runs the SDK's vqServerCheck.exe on the
-#     example under the emulator (wine).
+#     example under the emulator (wine), and on a server that defines the
+#     names the kit's libraries use inside (tests/wine/server/sdk_clash/), built at -O0
+#     and -O2.
 #
 #   sh check-sdk.sh add-subdirectory SOURCES TOOLCHAIN WORK_DIR OBJDUMP IMPORTS
 #     Configures tests/sdk/consumer/, which adds the repository by
@@ -71,6 +73,28 @@ case "$mode" in
     run example-build.log "build the SDK's example" cmake --build "$work/example"
     check_image "$work/example/vqPipeServer.exe"
 
+    # Debian's default i686-w64-mingw32-g++ is of the win32 thread model: the
+    # package refuses it when the project is configured, saying what to use.
+    # The -posix compiler named instead of the toolchain file builds the example.
+    for model in win32 posix; do
+      printf '%s\n' "set(CMAKE_SYSTEM_NAME Windows)" "set(CMAKE_SYSTEM_PROCESSOR i686)" \
+        "set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-$model)" >"$work/$model-thread-model.cmake"
+    done
+    echo "==> configure the SDK's example with the win32 thread model's compiler: refused"
+    if cmake -S "$sdk/examples/server" -B "$work/example-win32" --toolchain "$work/win32-thread-model.cmake" \
+      -DCMAKE_PREFIX_PATH="$sdk" >"$work/win32-configure.log" 2>&1; then
+      fail "the package accepted i686-w64-mingw32-g++-win32, which cannot link the kit"
+    fi
+    grep -q "POSIX thread model" "$work/win32-configure.log" &&
+      grep -q "toolchain/mingw-i686.cmake" "$work/win32-configure.log" ||
+      { cat "$work/win32-configure.log" >&2; fail "the refusal of the win32 thread model does not say what to use"; }
+    run example-posix-configure.log "configure the SDK's example with i686-w64-mingw32-g++-posix named alone" \
+      cmake -S "$sdk/examples/server" -B "$work/example-posix" --toolchain "$work/posix-thread-model.cmake" \
+      -DCMAKE_PREFIX_PATH="$sdk"
+    run example-posix-build.log "build the SDK's example with i686-w64-mingw32-g++-posix" \
+      cmake --build "$work/example-posix"
+    check_image "$work/example-posix/vqPipeServer.exe"
+
     run headers-configure.log "configure each header alone" \
       cmake -S "$sources/tests/sdk/headers" -B "$work/headers" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk"
     run headers-build.log "compile each header alone" cmake --build "$work/headers"
@@ -81,10 +105,52 @@ case "$mode" in
     run by-hand.log "the page's command line: $line" sh -c "cd \"$sdk\" && $line"
     check_image "$sdk/vqPipeServer.exe"
 
+    # The README's build, run as it stands in the SDK's folder, builds outside it.
+    (cd "$sdk" && sed -n 's/^    \(cmake .*\)$/\1/p' README.md) >"$work/readme-commands.sh"
+    [ "$(wc -l <"$work/readme-commands.sh")" -ge 2 ] || fail "the SDK's README shows no cmake lines"
+    mkdir "$work/home"
+    run readme.log "the README's build of the example" \
+      env HOME="$work/home" sh -c "cd \"$sdk\" && . \"$work/readme-commands.sh\""
+    [ -f "$work/home/example-server-build/vqPipeServer.exe" ] || fail "the README's build made no vqPipeServer.exe"
+    rm -f "$sdk/vqPipeServer.exe"
+    (cd "$sdk" && sha256sum -c --quiet SHA256SUMS) || fail "building as the README says changed the SDK's own files"
+
+    # A linker error names the SDK's libraries, not this repository's sources.
+    if (cd "$sdk" && i686-w64-mingw32-g++-posix -std=c++17 -Iinclude -municode -mwindows -static \
+      -o "$work/incomplete.exe" examples/server/example_server_win32.cpp -Llib -lvq_server_kit_win32 \
+      -lvq_server_kit -lvq_protocol -lvq_core -lvq_support) >"$work/link-error.log" 2>&1; then
+      fail "a server linked without vq_platform_win32 linked"
+    fi
+    grep -q "undefined reference" "$work/link-error.log" || fail "no undefined reference in $work/link-error.log"
+    if grep -n -e "/vqPipeTools/" -e "$sources" "$work/link-error.log" >&2; then
+      fail "the linker's errors name the repository's source files"
+    fi
+
+    # The SDK's contract page says that the kit is in the SDK.
+    if grep -n "part of this package" "$sdk/docs/server-contract.md" >&2; then
+      fail "the SDK's docs/server-contract.md says that the kit is not in it"
+    fi
+    grep -q "This SDK holds the server kit" "$sdk/docs/server-contract.md" ||
+      fail "the SDK's docs/server-contract.md does not say that the SDK holds the kit"
+
     # vqServerCheck beside the server checks the server of its own folder.
     cp "$sdk/bin/vqServerCheck.exe" "$work/example/"
     echo "==> vqServerCheck on the example"
     "$@" "$work/example/vqServerCheck.exe" || fail "vqServerCheck did not pass the SDK's example (exit code $?)"
+
+    # A server that defines the names the kit's libraries use inside builds,
+    # runs its own code for them and passes the check, at -O0 and at -O2.
+    for optimization in -O0 -O2; do
+      clash="$work/clash$optimization"
+      run clash-configure.log "configure a server with clashing names ($optimization)" \
+        cmake -S "$sources/tests/wine/server/sdk_clash" -B "$clash" --toolchain "$toolchain" -DCMAKE_PREFIX_PATH="$sdk" \
+        -DOPTIMIZATION="$optimization"
+      run clash-build.log "build the server with clashing names ($optimization)" cmake --build "$clash"
+      cp "$sdk/bin/vqServerCheck.exe" "$clash/"
+      echo "==> vqServerCheck on the server with clashing names ($optimization)"
+      "$@" "$clash/vqServerCheck.exe" >"$work/clash-check.log" 2>&1 ||
+        { cat "$work/clash-check.log" >&2; fail "the server with clashing names ($optimization) did not pass"; }
+    done
     ;;
   add-subdirectory)
     toolchain="$3"

@@ -14,6 +14,19 @@
 #include "protocol/keywords.h"
 #include "server_kit/win32/session_server_win32.h"
 
+using vq::FindServerOption;
+using vq::kCommandExit;
+using vq::kCommandKeyword;
+using vq::kCommandNoOp;
+using vq::kCommandSetDefaultLanguage;
+using vq::kSessionIdKeyword;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 namespace {
 
 // Codes of the shared error table (docs/exit-codes.md).

@@ -10,6 +10,14 @@
 #include "protocol/keywords.h"
 #include "protocol/request.h"
 
+using vq::kCacheWndForBmpOutput3dKeyword;
+using vq::kClientLogFileKeyword;
+using vq::kInFileKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kRequestKeywords;
+using vq::kServerStartKeywords;
+using vq::kSessionIdKeyword;
+
 namespace {
 
 // The quoted token of keyword in text, or empty.

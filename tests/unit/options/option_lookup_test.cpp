@@ -10,6 +10,14 @@
 #include "protocol/keywords.h"
 #include "protocol/session.h"
 
+using vq::kCommandKeyword;
+using vq::kInFileKeyword;
+using vq::kKillPidKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kOutFileKeyword;
+using vq::kSessionIdKeyword;
+using vq::kViewDirKeyword;
+
 namespace {
 
 OptionStore StoreOf(std::u16string_view command_line) {

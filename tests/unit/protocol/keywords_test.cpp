@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using vq::kAllKeywords;
+
 namespace {
 
 TEST(KeywordTable, HoldsEveryKeywordInTheSharedOrder) {

@@ -7,6 +7,10 @@
 
 #include "case_name.h"
 
+using vq::BeginsWithDecimalNumber;
+using vq::ParseReply;
+using vq::ReplyMessage;
+
 namespace {
 
 TEST(ReplyMessage, IsTheDecimalCodeWithItsZeroAndReadsBackAsTheClientReadsIt) {

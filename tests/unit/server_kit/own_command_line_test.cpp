@@ -7,6 +7,8 @@
 
 #include "case_name.h"
 
+using vq::OptionTokensOf;
+
 namespace {
 
 struct CommandLineCase {

@@ -19,6 +19,23 @@
 #include "protocol/server_start.h"
 #include "server_kit/request.h"
 
+using vq::kAllKeywords;
+using vq::kCacheWndForBmpOutput3dKeyword;
+using vq::kClientLogFileKeyword;
+using vq::kCommandKeyword;
+using vq::kInFileKeyword;
+using vq::kInternalCustomerIdKeyword;
+using vq::kInternalTestCachingKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kOutFileKeyword;
+using vq::kPhlHiddenLinesKeyword;
+using vq::kProductHandleKeyword;
+using vq::kSessionIdKeyword;
+using vq::kViewDirKeyword;
+using vq::ReadQuotedOptions;
+using vq::ReadRequestMessage;
+using vq::ServerOptions;
+
 namespace {
 
 // Units that the splitter, the upper-casing or a careless reader treat

@@ -7,6 +7,21 @@
 
 #include "protocol/keywords.h"
 
+using vq::DescribeReadOutcome;
+using vq::FindServerOption;
+using vq::kCommandKeyword;
+using vq::kInFileKeyword;
+using vq::kKillPidTimeoutKeyword;
+using vq::kOutFileKeyword;
+using vq::kSessionIdKeyword;
+using vq::kViewDirKeyword;
+using vq::ReadOutcome;
+using vq::ReadQuotedOptions;
+using vq::ReadRequestMessage;
+using vq::Request;
+using vq::RequestFault;
+using vq::ServerOptions;
+
 namespace {
 
 std::string Narrow(const std::u16string& text) {

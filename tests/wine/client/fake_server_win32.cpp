@@ -15,6 +15,16 @@
 #include "record_file_win32.h"
 #include "server_kit/win32/session_server_win32.h"
 
+using vq::FindServerOption;
+using vq::kSessionIdKeyword;
+using vq::ReadOutcome;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 #ifndef FAKE_PIPE_DELAY_MS
 #error "FAKE_PIPE_DELAY_MS selects the behaviour"
 #endif

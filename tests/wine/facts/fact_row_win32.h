@@ -69,12 +69,12 @@ class KitServer {
   const std::wstring& Pipe() const { return pipe_; }
 
  private:
-  class Handler : public RequestHandler {
+  class Handler : public vq::RequestHandler {
    public:
-    int32_t Handle(const Request&) override { return kKitReply; }
+    int32_t Handle(const vq::Request&) override { return kKitReply; }
   };
   Handler handler_;
-  SessionServer server_;
+  vq::SessionServer server_;
   std::wstring pipe_;
   std::thread thread_;
   bool serving_ = false;

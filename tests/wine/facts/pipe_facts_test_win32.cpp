@@ -11,6 +11,10 @@
 #include "tests/wine/support/pipe_call_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
 
+using vq::Request;
+using vq::RequestHandler;
+using vq::SessionServer;
+
 namespace {
 
 constexpr DWORD kMessageBytes = 67062;

@@ -5,6 +5,12 @@
 #include "protocol/keywords.h"
 #include "tests/wine/support/pipe_call_win32.h"
 
+using vq::kCommandKeyword;
+using vq::ReadOutcome;
+using vq::Request;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::u16string FreshSession() {

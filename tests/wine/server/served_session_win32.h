@@ -30,12 +30,12 @@ std::u16string FreshSession();
 // "BLOCK" waits, bounded, for Release and answers 5, and "STOP_AND_BLOCK"
 // stops the server first, then does what "BLOCK" does, for at most
 // kStopAndBlockMs.
-class NumberHandler : public RequestHandler {
+class NumberHandler : public vq::RequestHandler {
  public:
-  explicit NumberHandler(SessionServer& server) : server_(server) {}
+  explicit NumberHandler(vq::SessionServer& server) : server_(server) {}
 
-  int32_t Handle(const Request& request) override;
-  int32_t Refuse(const Request& request, const ReadOutcome& outcome) override;
+  int32_t Handle(const vq::Request& request) override;
+  int32_t Refuse(const vq::Request& request, const vq::ReadOutcome& outcome) override;
 
   // Bounded: true when a BLOCK or STOP_AND_BLOCK call waits.
   bool WaitUntilBlocked() { return WaitForSingleObject(blocked_.Get(), kPipeWaitMs) == WAIT_OBJECT_0; }
@@ -45,13 +45,13 @@ class NumberHandler : public RequestHandler {
   std::vector<std::u16string> Commands();
 
   // What the last refusal was given.
-  std::atomic<RequestFault> last_refusal_{RequestFault::kNone};
+  std::atomic<vq::RequestFault> last_refusal_{vq::RequestFault::kNone};
   std::atomic<std::size_t> last_refusal_position_{0};
   std::atomic<std::size_t> last_refusal_message_size_{0};
   std::atomic<bool> last_refusal_message_intact_{false};  // its bytes as sent
 
  private:
-  SessionServer& server_;
+  vq::SessionServer& server_;
   std::mutex lock_;
   int handled_ = 0;
   std::vector<std::u16string> commands_;
@@ -63,7 +63,7 @@ class NumberHandler : public RequestHandler {
 class ServedSession : public testing::Test {
  protected:
   // Starts Serve and waits, bounded, for the pipe.
-  void StartServing(const SessionServerSettings& settings = SessionServerSettings());
+  void StartServing(const vq::SessionServerSettings& settings = vq::SessionServerSettings());
   // Waits, bounded, for Serve to return; its result, or 1 when it did not.
   int32_t WaitForServeEnd(DWORD timeout_ms = kServeEndMs);
   void TearDown() override;
@@ -72,7 +72,7 @@ class ServedSession : public testing::Test {
   bool Call(const std::wstring& text, std::wstring& reply);
 
   const std::u16string session_ = FreshSession();
-  std::unique_ptr<SessionServer> server_;
+  std::unique_ptr<vq::SessionServer> server_;
   std::unique_ptr<NumberHandler> handler_;
   std::thread serving_;
   std::atomic<int32_t> result_{1};

@@ -21,6 +21,10 @@
 #include "tests/wine/support/processes_win32.h"
 #include "tests/wine/support/temp_folder_win32.h"
 
+using vq::kit_win32;
+using vq::KitCalls;
+using vq::SessionServer;
+
 namespace {
 
 // Time for the server to act on a Stop before the next client comes; the

@@ -26,6 +26,14 @@
 #include "tests/wine/support/temp_folder_win32.h"
 #include "tests/wine/support/wine_version_win32.h"
 
+using vq::CheckSessionServerSettings;
+using vq::kMaxPipeInstances;
+using vq::OwnUserPipeSecurity;
+using vq::RequestFault;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+using vq::SessionSetting;
+
 namespace {
 
 TEST_F(ServedSession, PipeIsOfMessageTypeWithBuffersForAWholeMessageAndSeveralInstances) {
@@ -189,6 +197,35 @@ TEST(SessionServer, SessionValueThatNamesNoPipeIsRefused) {
     NumberHandler handler(server);
     EXPECT_EQ(kErrorPipeNameEmpty, server.Serve(session, handler));
   }
+}
+
+TEST(SessionServer, SettingsOutOfRangeAreRefusedBeforeThePipeIsCreated) {
+  for (const unsigned instances : {0u, 65u}) {
+    SCOPED_TRACE(instances);
+    SessionServerSettings settings;
+    settings.instances = instances;
+    SessionServer server(settings);
+    NumberHandler handler(server);
+    const std::u16string session = FreshSession();
+    EXPECT_EQ(kErrorFatal, server.Serve(session, handler));
+    EXPECT_EQ(SessionSetting::kInstances, CheckSessionServerSettings(settings).setting);
+    const UniqueHandle pipe(CreateFileW((L"\\\\.\\pipe\\" + Wide(session)).c_str(),
+                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(pipe);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  }
+}
+
+TEST_F(ServedSession, HasAsManyInstancesAsAskedUpToTheMost) {
+  SessionServerSettings settings;
+  settings.instances = kMaxPipeInstances;
+  StartServing(settings);
+  UniqueHandle pipe(
+      CreateFileW(Pipe().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(pipe) << GetLastError();
+  DWORD instances = 0;
+  ASSERT_TRUE(GetNamedPipeInfo(pipe.Get(), nullptr, nullptr, nullptr, &instances));
+  EXPECT_EQ(kMaxPipeInstances, instances);
 }
 
 TEST(OwnUserPipeSecurity, GrantsTheOwnUserSystemAndAdministratorsAndNobodyElse) {

@@ -14,6 +14,15 @@
 #include "server_kit/win32/session_server_win32.h"
 #include "stress_records.h"
 
+using vq::FindServerOption;
+using vq::kSessionIdKeyword;
+using vq::ReadProcessCommandLine;
+using vq::Request;
+using vq::RequestHandler;
+using vq::ServerOptions;
+using vq::SessionServer;
+using vq::SessionServerSettings;
+
 namespace {
 
 // A server the test forgot to end goes away by itself soon.
