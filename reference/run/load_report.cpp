@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "errors/pipe_error.h"
 #include "protocol/call_schedule.h"
 #include "reference/run/call_times.h"
 #include "reference/run/exit_code_meaning.h"
@@ -86,7 +87,9 @@ void AddTimes(const LoadResult& result, std::vector<std::string>& lines) {
   for (const CallRecord& call : result.calls) {
     if (call.end != CallEnd::kExited) continue;
     times.push_back(call.ms);
-    if (call.exit_code == 1 && call.ms >= kCallSchedule.TotalPausesMs()) ++gave_up;
+    if (static_cast<int32_t>(call.exit_code) == kErrorFailedToCallPipe &&
+        call.ms >= kCallSchedule.TotalPausesMs())
+      ++gave_up;
   }
   if (times.empty()) {
     lines.emplace_back("time per call: no call ended by itself");
@@ -98,11 +101,11 @@ void AddTimes(const LoadResult& result, std::vector<std::string>& lines) {
                   Ms(summary.p95) + ", 99th percentile " + Ms(summary.p99) + ", slowest " +
                   Ms(summary.slowest));
   if (gave_up > 0) {
-    lines.push_back("note: " + Calls(gave_up) + " ended with 1 after " +
-                    std::to_string(kCallSchedule.TotalPausesMs()) +
-                    " ms or more, which is also what the client ends with when the server it started never"
-                    " served the pipe in its " +
-                    std::to_string(kCallSchedule.calls_after_start) + " calls");
+    lines.push_back("note: " + Calls(gave_up) + " ended with " + std::to_string(kErrorFailedToCallPipe) +
+                    " after " + std::to_string(kCallSchedule.TotalPausesMs()) +
+                    " ms or more: so ends a client whose server, started by it, did not serve the pipe"
+                    " through its " +
+                    std::to_string(kCallSchedule.calls_after_start) + " calls, 8.2 s of pauses");
   }
 }
 

@@ -77,15 +77,18 @@ TEST(LoadReport, OneSessionAndEveryCallReplied) {
   EXPECT_EQ("result: every one of the 2 calls ended with a non-negative exit code", lines.back());
 }
 
-TEST(LoadReport, NotesTheCallsThatEndedWithOneAfterTheWholeScheduleAndWhenNoCallEndedByItself) {
+TEST(LoadReport, NotesTheCallsThatFailedAfterTheWholeScheduleAndWhenNoCallEndedByItself) {
   LoadSettings settings;
   LoadResult result;
-  result.calls = {Exited(0, 0, 1, 8176.5), Exited(1, 0, 1, 8100), Exited(2, 0, 0, 8300)};
+  // -9 after the 8176 ms of pauses: the server never came up; -9 sooner or
+  // 1 after as long are other matters.
+  result.calls = {Exited(0, 0, 0xFFFFFFF7, 8176.5), Exited(1, 0, 0xFFFFFFF7, 8100), Exited(2, 0, 1, 8300),
+                  Exited(3, 0, 0xFFFFFFF7, 9000)};
   std::vector<std::string> lines = LoadReport(settings, kClient, result);
   EXPECT_EQ(
-      "note: 1 call ended with 1 after 8176 ms or more, which is also what the client ends with when the "
-      "server it "
-      "started never served the pipe in its 20 calls",
+      "note: 2 calls ended with -9 after 8176 ms or more: so ends a client whose server, started by it, did "
+      "not "
+      "serve the pipe through its 20 calls, 8.2 s of pauses",
       lines[lines.size() - 2]);
 
   result.calls = {Ended(0, 0, CallEnd::kRunLimit)};

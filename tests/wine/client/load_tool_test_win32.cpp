@@ -27,10 +27,19 @@ class LoadTool : public ::testing::Test {
       ASSERT_TRUE(folder_.CopyFromBuild(program, program));
   }
 
-  // Runs vq_run --load with arguments; its exit code, its output in output_.
-  DWORD Load(const std::wstring& arguments) {
-    return RunCapturingOutput(folder_.File(kRun), L"--load " + arguments, folder_.Path(), kRunLimitMs,
-                              output_);
+  // Runs vq_run --load of folder with arguments; its exit code, its output
+  // in output_.
+  DWORD Load(const std::wstring& arguments, const TempFolder& folder) {
+    return RunCapturingOutput(folder.File(kRun), L"--load " + arguments, folder.Path(), kRunLimitMs, output_);
+  }
+  DWORD Load(const std::wstring& arguments) { return Load(arguments, folder_); }
+
+  // The time of the call on the line that begins with start.
+  double TimeOf(const std::string& start) const {
+    const std::size_t line = output_.find(start);
+    if (line == std::string::npos) return -1;
+    const std::size_t comma = output_.find("), ", line);
+    return comma == std::string::npos ? -1 : std::stod(output_.substr(comma + 3));
   }
 
   // How many times the output holds text.
@@ -128,6 +137,20 @@ TEST_F(LoadTool, TheRunsTimeOutEndsItAndNamesTheCallsThatDidNotRun) {
   EXPECT_EQ(4u, Count("-1: not run: the run stopped before it")) << output_;
   EXPECT_EQ(1u, Count("\n  4 calls: not run: the run stopped before it")) << output_;
   ReleaseMutex(guard.Get());
+}
+
+TEST_F(LoadTool, AServerThatNeverComesUpCostsEachQueuedClientOfItsSessionTheWholeSchedule) {
+  TempFolder folder;
+  for (const wchar_t* program : {kClient, kRun}) ASSERT_TRUE(folder.CopyFromBuild(program, program));
+  ASSERT_TRUE(folder.CopyFromBuild(L"vq_fake_server_never_pipe.exe", kServer));
+  const std::string prefix = Narrow(UniqueSession(L"LOADNEVER")) + "-";
+  ASSERT_EQ(1u, Load(L"--clients 2 --session-prefix " + std::wstring(prefix.begin(), prefix.end()), folder))
+      << output_;
+  EXPECT_EQ(2u, Count(": exit code 4294967287 (-9), ")) << output_;
+  EXPECT_EQ(1u, Count("\nnote: 2 calls ended with -9 after 8176 ms or more: ")) << output_;
+  // The second waited for the first's whole schedule, then went through its own.
+  EXPECT_GE(TimeOf("round 1 client 1 session "), 8176) << output_;
+  EXPECT_GE(TimeOf("round 1 client 2 session "), 2 * 8176) << output_;
 }
 
 TEST_F(LoadTool, AClientThatIsNotThereEndsItWithNotFound) {
