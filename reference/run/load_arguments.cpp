@@ -52,6 +52,10 @@ const NumberOption* FindNumberOption(const std::u16string& name) {
 
 }  // namespace
 
+bool IsHelpArgument(const std::u16string& argument) {
+  return argument == u"--help" || argument == u"-h" || argument == u"/?";
+}
+
 bool ReadWholeNumber(const std::u16string& text, uint32_t least, uint32_t most, uint32_t& value) {
   if (text.empty()) return false;
   uint64_t number = 0;
@@ -102,7 +106,7 @@ bool ParseLoadArguments(const std::vector<std::u16string>& arguments, LoadSettin
       ++i;
       break;
     }
-    if (option == u"--help" || option == u"-h" || option == u"/?") {
+    if (IsHelpArgument(option)) {
       settings.help = true;
     } else if (const NumberOption* number = FindNumberOption(option)) {
       if (!has_value ||

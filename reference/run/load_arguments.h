@@ -46,6 +46,9 @@ std::string LoadHelp();
 bool ParseLoadArguments(const std::vector<std::u16string>& arguments, LoadSettings& settings,
                         std::string& error);
 
+// Whether the argument asks for the help: --help, -h or /?.
+bool IsHelpArgument(const std::u16string& argument);
+
 // A whole decimal number from least to most; false for anything else.
 bool ReadWholeNumber(const std::u16string& text, uint32_t least, uint32_t most, uint32_t& value);
 

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "platform/win32/unique_handle.h"
-#include "reference/run/load_arguments.h"
-#include "reference/run/load_run.h"
+#include "reference/run/load_platform.h"
 
 // The exit code given to a client that is ended at a time-out, and to what
 // is left in the job when the run ends.
@@ -63,8 +62,3 @@ class Win32LoadPlatform : public LoadPlatform {
   int64_t frequency_ = 1;
   std::map<uint32_t, std::unique_ptr<Client>> clients_;
 };
-
-// vq_run --load: runs the clients, prints the report to standard output
-// (and why the run stopped early to standard error), and gives vq_run's
-// exit code (LoadExitCode, or kRunCannotStart when the job cannot be made).
-int RunLoadForm(const LoadSettings& settings);

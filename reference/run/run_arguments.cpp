@@ -7,10 +7,6 @@ namespace {
 
 char16_t LowerAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
-bool IsHelp(const std::u16string& argument) {
-  return argument == u"--help" || argument == u"-h" || argument == u"/?";
-}
-
 // What the options asked for before the program, if any.
 struct Options {
   bool help = false;
@@ -97,7 +93,7 @@ bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArgument
       ++i;
       break;
     }
-    if (IsHelp(option)) {
+    if (IsHelpArgument(option)) {
       options.help = true;
     } else if (option == u"--version") {
       options.version = true;

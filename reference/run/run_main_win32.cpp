@@ -19,7 +19,7 @@
 // and the state of its run guard.
 // --load starts many clients at once, round after round, over one session
 // or many, and prints each call's exit code and time with their figures
-// (reference/run/load_platform_win32.h).
+// (reference/run/load_form_win32.h).
 // The arguments and the exit codes are in reference/run/run_arguments.h; bad
 // usage prints the usage and ends with 125.
 #include <windows.h>
@@ -31,7 +31,7 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "reference/run/exit_code_meaning.h"
-#include "reference/run/load_platform_win32.h"
+#include "reference/run/load_form_win32.h"
 #include "reference/run/load_run.h"
 #include "reference/run/run_arguments.h"
 #include "reference/run/session_query_win32.h"

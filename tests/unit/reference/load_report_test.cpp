@@ -45,6 +45,9 @@ TEST(LoadReport, SaysWhatRanEachCallTheCountsTheTimesAndTheResult) {
                   Ended(0, 3, CallEnd::kCallLimit), Ended(1, 0, CallEnd::kNotRun)};
   result.calls[4].session = 1;
 
+  const std::string kTimes =
+      "time per call, from its start to its end, of the 3 calls that ended by themselves: "
+      "median 31.2 ms, 95th percentile 40.0 ms, 99th percentile 40.0 ms, slowest 40.0 ms";
   const std::vector<std::string> want = {
       "load: 4 clients at once, 2 rounds, 2 sessions (LOAD1 to LOAD2)",
       "each client: C:\\bin\\vqPipeClient.exe /SESSION_ID:<session> /COMMAND:NO_OP",
@@ -58,9 +61,7 @@ TEST(LoadReport, SaysWhatRanEachCallTheCountsTheTimesAndTheResult) {
       "  2 calls: exit code 0 (0): " + ExitCodeMeaning(0, ExitCodeOf::kClient),
       "  1 call: no exit code: ended at its time-out of 9000 ms",
       "  1 call: not run: the run stopped before it",
-      "time per call, from its start to its end, of the 3 calls that ended by themselves: median 31.2 ms, "
-      "95th "
-      "percentile 40.0 ms, 99th percentile 40.0 ms, slowest 40.0 ms",
+      kTimes,
       "result: 3 of the 5 calls did not end with a non-negative exit code",
   };
   EXPECT_EQ(want, LoadReport(settings, kClient, result));
@@ -85,11 +86,11 @@ TEST(LoadReport, NotesTheCallsThatFailedAfterTheWholeScheduleAndWhenNoCallEndedB
   result.calls = {Exited(0, 0, 0xFFFFFFF7, 8176.5), Exited(1, 0, 0xFFFFFFF7, 8100), Exited(2, 0, 1, 8300),
                   Exited(3, 0, 0xFFFFFFF7, 9000)};
   std::vector<std::string> lines = LoadReport(settings, kClient, result);
-  EXPECT_EQ(
-      "note: 2 calls ended with -9 after 8176 ms or more: so ends a client whose server, started by it, did "
-      "not "
-      "serve the pipe through its 20 calls, 8.2 s of pauses",
-      lines[lines.size() - 2]);
+  const std::string kNote =
+      "note: 2 calls ended with -9 after 8176 ms or more: "
+      "so ends a client whose server, started by it, did not serve the pipe "
+      "through its 20 calls, 8.2 s of pauses";
+  EXPECT_EQ(kNote, lines[lines.size() - 2]);
 
   result.calls = {Ended(0, 0, CallEnd::kRunLimit)};
   settings.run_timeout_ms = 700;
