@@ -1,16 +1,8 @@
 #include "bench/bench_stats.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "protocol/call_schedule.h"
-
-double NearestRank(const std::vector<double>& sorted, double percent) {
-  if (sorted.empty()) return 0;
-  const double rank = std::ceil(percent / 100.0 * static_cast<double>(sorted.size()));
-  const std::size_t index = rank < 1 ? 0 : static_cast<std::size_t>(rank) - 1;
-  return sorted[std::min(index, sorted.size() - 1)];
-}
 
 RunSummary Summarize(std::vector<double> samples) {
   RunSummary summary;
@@ -18,7 +10,7 @@ RunSummary Summarize(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   const std::size_t n = samples.size();
   summary.runs = n;
-  summary.median = n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  summary.median = Median(samples);
   summary.p10 = NearestRank(samples, 10);
   summary.p25 = NearestRank(samples, 25);
   summary.p75 = NearestRank(samples, 75);

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+// NearestRank and Median, which the load tool uses too.
+#include "reference/run/call_times.h"
+
 // Figures of a set of timed runs, and the bound that the client's pause
 // schedule puts on its first reply after a cold start. Portable, so that the
 // arithmetic is checked natively while the timing happens under Wine.
@@ -29,10 +32,6 @@ std::vector<double> PairRatios(const std::vector<double>& a, const std::vector<d
 
 // The times above 0: those of the runs that did not fail.
 std::vector<double> Succeeded(const std::vector<double>& times);
-
-// The value at percent (0 < percent <= 100) by nearest rank of samples sorted
-// ascending. 0 for no samples.
-double NearestRank(const std::vector<double>& sorted, double percent);
 
 // The client's pauses after a server start, in order (16, 32, ..., 512, 512, ...),
 // one after each of its calls that finds no pipe.

@@ -7,7 +7,8 @@
 #
 # The ZIP, vqServerKit-<version>-mingw-i686.zip in OUT_DIR, holds one folder of
 # that name: include/, lib/ (with the CMake package in lib/cmake/vqServerKit/),
-# toolchain/, bin/vqServerCheck.exe, docs/, error-table/, examples/server/, the
+# toolchain/, bin/ (vqServerCheck.exe, and vqPipeClient.exe with vq_run.exe to
+# load a server with real clients), docs/, error-table/, examples/server/, the
 # README (server_kit/sdk/README.md), the notices and licences, and SHA256SUMS.
 # It also holds LICENSE, the notices and licences and BUILDINFO (the component
 # "common"). It is reproducible and checked as the package is
@@ -15,7 +16,7 @@
 # outside it.
 #
 # SOURCE_DATE_EPOCH: the entries' time (as for scripts/package.sh).
-# VQ_SIGN_SCRIPT: a program run with the path of vqServerCheck.exe, to sign it
+# VQ_SIGN_SCRIPT: a program run with the path of each .exe in bin/, to sign it
 #   in place before the sums are taken (docs/signing.md).
 set -eu
 cd "$(dirname "$0")/.."
@@ -42,8 +43,10 @@ if [ ! -f "$stage/$name/lib/cmake/vqServerKit/vqServerKitConfig.cmake" ]; then
   exit 1
 fi
 if [ -n "${VQ_SIGN_SCRIPT:-}" ]; then
-  echo "==> [sdk] signing bin/vqServerCheck.exe"
-  "$VQ_SIGN_SCRIPT" "$stage/$name/bin/vqServerCheck.exe"
+  for exe in "$stage/$name"/bin/*.exe; do
+    echo "==> [sdk] signing bin/$(basename "$exe")"
+    "$VQ_SIGN_SCRIPT" "$exe"
+  done
 fi
 sh scripts/zip-folder.sh "$stage/$name" "$zip" "$root"
 

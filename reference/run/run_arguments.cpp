@@ -7,24 +7,6 @@ namespace {
 
 char16_t LowerAscii(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
 
-// A whole positive decimal number below 0xFFFFFFFF (INFINITE); false otherwise.
-bool ReadTimeout(const std::u16string& text, uint32_t& value) {
-  if (text.empty()) return false;
-  uint64_t number = 0;
-  for (const char16_t unit : text) {
-    if (unit < u'0' || unit > u'9') return false;
-    number = number * 10 + static_cast<unsigned>(unit - u'0');
-    if (number >= 0xFFFFFFFFull) return false;
-  }
-  if (number == 0) return false;
-  value = static_cast<uint32_t>(number);
-  return true;
-}
-
-bool IsHelp(const std::u16string& argument) {
-  return argument == u"--help" || argument == u"-h" || argument == u"/?";
-}
-
 // What the options asked for before the program, if any.
 struct Options {
   bool help = false;
@@ -39,8 +21,8 @@ struct Options {
 std::string RunUsage() {
   return "usage: vq_run [--cwd DIR] [--timeout-ms N] [--explain] [--] PROGRAM [ARGS...]\n"
          "       vq_run --code CODE [--terminator]\n"
-         "       vq_run --session VALUE\n"
-         "       vq_run --help | --version\n";
+         "       vq_run --session VALUE\n" +
+         LoadUsage() + "       vq_run --help | --version\n";
 }
 
 std::string RunHelp() {
@@ -52,7 +34,8 @@ std::string RunHelp() {
          "--code CODE prints what an exit code of vqPipeClient means (with --terminator, of\n"
          "vqKillPID); CODE is signed (-7), unsigned (4294967289) or hex (0xFFFFFFF9).\n"
          "--session VALUE prints the session's pipe, the server that serves it, the process that\n"
-         "created the pipe (whether it still runs, its image) and the state of the run guard.\n"
+         "created the pipe (whether it still runs, its image) and the state of the run guard.\n" +
+         LoadHelp() +
          "Exit code: 0 done (a run: the program ended; --session: a running vqPipeServer.exe\n"
          "created the pipe), 1 no server serves the session, 2 a server serves it but could not\n"
          "be opened, 3 a server serves it but its process id names no running vqPipeServer.exe,\n"
@@ -93,6 +76,14 @@ bool IsTerminatorProgram(const std::u16string& program) {
 bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArguments& parsed,
                        std::string& error) {
   parsed = RunArguments();
+  if (!arguments.empty() && arguments[0] == u"--load") {
+    if (!ParseLoadArguments(std::vector<std::u16string>(arguments.begin() + 1, arguments.end()), parsed.load,
+                            error)) {
+      return false;
+    }
+    parsed.mode = parsed.load.help ? RunMode::kHelp : RunMode::kLoad;
+    return true;
+  }
   Options options;
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
@@ -102,7 +93,7 @@ bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArgument
       ++i;
       break;
     }
-    if (IsHelp(option)) {
+    if (IsHelpArgument(option)) {
       options.help = true;
     } else if (option == u"--version") {
       options.version = true;
@@ -129,7 +120,7 @@ bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArgument
       parsed.directory = arguments[++i];
       options.run_option = true;
     } else if (option == u"--timeout-ms") {
-      if (!has_value || !ReadTimeout(arguments[++i], parsed.timeout_ms)) {
+      if (!has_value || !ReadWholeNumber(arguments[++i], 1, 0xFFFFFFFE, parsed.timeout_ms)) {
         error = "--timeout-ms needs a whole number of milliseconds above 0";
         return false;
       }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "reference/run/load_arguments.h"
+
 // vq_run's own exit codes, as its help text and the integrator's pages give them.
 inline constexpr int kRunDone = 0;  // the program ran and ended; a query was answered
 inline constexpr int kRunNoServer = 1;
@@ -17,7 +19,7 @@ inline constexpr int kRunNotFound = 127;
 inline constexpr uint32_t kRunDefaultTimeoutMs = 60000;
 
 // What vq_run was asked to do.
-enum class RunMode { kRun, kCode, kSession, kHelp, kVersion };
+enum class RunMode { kRun, kCode, kSession, kLoad, kHelp, kVersion };
 
 struct RunArguments {
   RunMode mode = RunMode::kRun;
@@ -31,6 +33,8 @@ struct RunArguments {
   bool terminator = false;
   // kSession: the session value as given.
   std::u16string session;
+  // kLoad: what to run (--load, always the first argument).
+  LoadSettings load;
 };
 
 // The usage lines, each ending with a line feed (printed after a usage error).
@@ -38,7 +42,8 @@ std::string RunUsage();
 // The whole help text: the usage, what each form does and the exit codes.
 std::string RunHelp();
 
-// Reads the arguments after the program's name. Options come before the
+// Reads the arguments after the program's name. --load, as the first,
+// makes the rest --load's (ParseLoadArguments). Otherwise options come before the
 // program to run; "--" ends them, and everything from the program on is
 // passed to it. --help (-h, /?) anywhere among the options asks for the
 // help. False, with error saying what is wrong, for an unknown option, an

@@ -3,6 +3,7 @@
 //   vq_run [--cwd DIR] [--timeout-ms N] [--explain] [--] PROGRAM [ARGS...]
 //   vq_run --code CODE [--terminator]
 //   vq_run --session VALUE
+//   vq_run --load [--clients N] [--rounds M] [--sessions K] ... [--] [OPTIONS...]
 //   vq_run --help | --version
 //
 // The first form starts a program, waits for it and prints its whole 32-bit
@@ -16,6 +17,9 @@
 // --session prints the session's pipe, whether a server serves it, that
 // server's process id and whether a vqPipeServer.exe of that id still runs,
 // and the state of its run guard.
+// --load starts many clients at once, round after round, over one session
+// or many, and prints each call's exit code and time with their figures
+// (reference/run/load_form_win32.h).
 // The arguments and the exit codes are in reference/run/run_arguments.h; bad
 // usage prints the usage and ends with 125.
 #include <windows.h>
@@ -27,21 +31,12 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "reference/run/exit_code_meaning.h"
+#include "reference/run/load_form_win32.h"
+#include "reference/run/load_run.h"
 #include "reference/run/run_arguments.h"
 #include "reference/run/session_query_win32.h"
 
 namespace {
-
-// An argument quoted only when it must be to stay one token: when it is
-// empty or holds a blank or a tab. Nothing inside is escaped, because the
-// programs of this product give backslashes and quotes no escaping meaning.
-void AppendArgument(std::wstring& command_line, const std::u16string& argument) {
-  if (!command_line.empty()) command_line.push_back(L' ');
-  const bool quote = argument.empty() || argument.find_first_of(u" \t") != std::u16string::npos;
-  if (quote) command_line.push_back(L'"');
-  command_line += AsWide(argument.c_str());
-  if (quote) command_line.push_back(L'"');
-}
 
 void PrintExitCode(uint32_t exit_code, bool explain, ExitCodeOf program) {
   std::printf("exit code: %lu (%ld)\n", static_cast<unsigned long>(exit_code),
@@ -52,12 +47,12 @@ void PrintExitCode(uint32_t exit_code, bool explain, ExitCodeOf program) {
 
 // Starts the program, waits for it and prints its exit code; vq_run's exit code.
 int RunProgram(const RunArguments& request) {
-  std::wstring command_line;
+  std::u16string command_line;
   for (const std::u16string& argument : request.program) AppendArgument(command_line, argument);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(nullptr, AsWide(command_line.data()), nullptr, nullptr, FALSE, 0, nullptr,
                       request.directory.empty() ? nullptr : AsWide(request.directory.c_str()), &startup,
                       &created)) {
     const DWORD error = GetLastError();
@@ -110,6 +105,8 @@ int wmain(int argc, wchar_t** argv) {
       std::fflush(stdout);
       return result;
     }
+    case RunMode::kLoad:
+      return RunLoadForm(request.load);
     case RunMode::kRun:
       break;
   }

@@ -10,7 +10,8 @@
 #     checks both servers' images; and runs the SDK's vqServerCheck.exe on the
 #     example under the emulator (wine), and on a server that defines the
 #     names the kit's libraries use inside (tests/wine/server/sdk_clash/), built at -O0
-#     and -O2.
+#     and -O2; then the SDK's vq_run --load with its vqPipeClient.exe: 20
+#     clients of 4 sessions, each answered 0.
 #
 #   sh check-sdk.sh add-subdirectory SOURCES TOOLCHAIN WORK_DIR OBJDUMP IMPORTS
 #     Configures tests/sdk/consumer/, which adds the repository by
@@ -151,6 +152,19 @@ case "$mode" in
       "$@" "$clash/vqServerCheck.exe" >"$work/clash-check.log" 2>&1 ||
         { cat "$work/clash-check.log" >&2; fail "the server with clashing names ($optimization) did not pass"; }
     done
+
+    # The SDK's client beside the server starts it; vq_run runs the client beside it.
+    cp "$sdk/bin/vqPipeClient.exe" "$sdk/bin/vq_run.exe" "$work/example/"
+    echo "==> vq_run --load on the example"
+    # Into a file: under Wine a server that a client starts holds the output it inherits.
+    status=0
+    "$@" "$work/example/vq_run.exe" --load --clients 20 --sessions 4 --session-prefix "SDKLOAD$$-" -- \
+      /COMMAND:NO_OP >"$work/load.log" 2>&1 </dev/null || status=$?
+    if [ "$status" -ne 0 ] || ! grep -q "^  20 calls: exit code 0 (0): " "$work/load.log"; then
+      cat "$work/load.log" >&2
+      fail "vq_run --load did not get 0 from the SDK's example for each of 20 clients (exit code $status)"
+    fi
+    tail -n 2 "$work/load.log"
     ;;
   add-subdirectory)
     toolchain="$3"
