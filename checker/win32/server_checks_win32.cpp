@@ -11,6 +11,7 @@
 #include "checker/win32/checker_calls_win32.h"
 #include "checker/win32/ending_checks_win32.h"
 #include "checker/win32/image_check_win32.h"
+#include "checker/win32/owner_check_win32.h"
 #include "checker/win32/server_probe_win32.h"
 #include "checker/win32/traffic_checks_win32.h"
 #include "platform/win32/wide_text.h"
@@ -51,6 +52,7 @@ class ServerChecks {
     const HANDLE server = StartAndWait(start, true, &pipe_ms);
     if (server != nullptr) {
       const PipeShape shape = CheckPipeShape();
+      CheckPipeOwner(pipe_, report_);
       CheckRequest(kRuleEmptyRequest, std::u16string());
       CheckRequest(kRuleFullRequest, BuildRequestText(options));
       // A second server of the session, started as a client that found no
@@ -66,8 +68,8 @@ class ServerChecks {
       CheckExit(server, pipe_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
-      for (const char* rule : {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                               kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
+      for (const char* rule : {kRuleMessagePipe, kRulePipeOwner, kRuleEmptyRequest, kRuleFullRequest,
+                               kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
                                kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd, kRuleExit}) {
         report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }

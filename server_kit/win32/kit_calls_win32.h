@@ -29,6 +29,7 @@
   CALL(InitializeAcl)                \
   CALL(AddAccessAllowedAce)          \
   CALL(InitializeSecurityDescriptor) \
+  CALL(SetSecurityDescriptorOwner)   \
   CALL(SetSecurityDescriptorDacl)
 
 struct KitCalls {

@@ -24,6 +24,16 @@ inline const HANDLE kFakeThread = reinterpret_cast<HANDLE>(0x7108);
 inline const HANDLE kFakeMutex = reinterpret_cast<HANDLE>(0x710C);
 inline const HMODULE kFakeInstance = reinterpret_cast<HMODULE>(0x7200000);
 inline const HMODULE kFakeLibrary = reinterpret_cast<HMODULE>(0x7300000);
+// What the owner queries are given: tokens, the process's own pseudo-handle,
+// a security descriptor and accounts' SIDs, which the layer only hands on.
+inline const HANDLE kFakeOwnToken = reinterpret_cast<HANDLE>(0x7110);
+inline const HANDLE kFakeServerToken = reinterpret_cast<HANDLE>(0x7114);
+inline const HANDLE kFakeCurrentProcess = reinterpret_cast<HANDLE>(0x7118);
+inline void* const kFakeDescriptor = reinterpret_cast<void*>(0x7400);
+inline void* const kOwnUserSid = reinterpret_cast<void*>(0x7500);
+inline void* const kOtherUserSid = reinterpret_cast<void*>(0x7504);
+inline void* const kLocalSystemSid = reinterpret_cast<void*>(0x7508);
+inline void* const kAdministratorsSid = reinterpret_cast<void*>(0x750C);
 
 // An argument rendered as it is written, without quotes ("&exit_code").
 struct Label {
