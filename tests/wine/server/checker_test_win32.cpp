@@ -239,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
                    "DisconnectNamedPipe throws away"},
+        // Wine keeps an owner that the pipe's creator names; Windows would
+        // refuse this one without the privilege to restore files.
+        ServerCase{"PipeOwnedByAnotherAccount",
+                   L"vq_handwritten_server_other_owner.exe",
+                   {kRulePipeOwner},
+                   true,
+                   {},
+                   "owner NT AUTHORITY\\LOCAL SERVICE (another account)"},
         ServerCase{"DropsClientsAfterExit",
                    L"vq_handwritten_server_drops_after_exit.exe",
                    {kRuleClientDuringEnd},
