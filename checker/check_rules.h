@@ -16,7 +16,6 @@ static_assert(kCallSchedule.calls_after_start == 20 && kCallSchedule.TotalPauses
               "kRulePipeInTime names the client's calls after a start and their pauses");
 static_assert(kMessageBytes == 67062, "kRuleEmptyRequest names the message size");
 inline constexpr char kRuleMessagePipe[] = "the pipe is of message type";
-inline constexpr char kRulePipeOwner[] = "the pipe's owner is the account that started the server";
 inline constexpr char kRuleEmptyRequest[] =
     "a whole 67062-byte request without options gets a reply that begins with a decimal number";
 inline constexpr char kRuleFullRequest[] =
@@ -33,16 +32,27 @@ inline constexpr char kRuleHangUp[] =
 inline constexpr char kRulePipeNeverMissing[] = "the pipe is never missing while the server runs";
 inline constexpr char kRuleSecondServer[] =
     "a second server of the session ends by itself and never serves beside the first";
+inline constexpr char kRulePipeOwner[] = "the pipe's owner is the account that started the server";
 inline constexpr char kRuleClientDuringEnd[] =
     "a client that arrives while the server ends after /COMMAND:EXIT is served or finds no pipe";
 inline constexpr char kRuleExit[] = "after /COMMAND:EXIT the server ends (its own choice)";
 inline constexpr char kRuleIdle[] = "without clients the server ends by itself (its own choice)";
 
 inline constexpr const char* kAllRules[] = {
-    kRuleGuiProgram,   kRuleStart,           kRulePipeInTime,
-    kRuleMessagePipe,  kRulePipeOwner,       kRuleEmptyRequest,
-    kRuleFullRequest,  kRuleSeveralClients,  kRuleReplyBeforeDisconnect,
-    kRuleSlowReader,   kRuleHangUp,          kRulePipeNeverMissing,
-    kRuleSecondServer, kRuleClientDuringEnd, kRuleExit,
+    kRuleGuiProgram,
+    kRuleStart,
+    kRulePipeInTime,
+    kRuleMessagePipe,
+    kRuleEmptyRequest,
+    kRuleFullRequest,
+    kRuleSeveralClients,
+    kRuleReplyBeforeDisconnect,
+    kRuleSlowReader,
+    kRuleHangUp,
+    kRulePipeNeverMissing,
+    kRuleSecondServer,
+    kRulePipeOwner,
+    kRuleClientDuringEnd,
+    kRuleExit,
     kRuleIdle,
 };

@@ -52,7 +52,6 @@ class ServerChecks {
     const HANDLE server = StartAndWait(start, true, &pipe_ms);
     if (server != nullptr) {
       const PipeShape shape = CheckPipeShape();
-      CheckPipeOwner(pipe_, report_);
       CheckRequest(kRuleEmptyRequest, std::u16string());
       CheckRequest(kRuleFullRequest, BuildRequestText(options));
       // A second server of the session, started as a client that found no
@@ -65,12 +64,16 @@ class ServerChecks {
       plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
       const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
       CheckSecondServer(server, second, second_started, pipe_ms, serving, report_);
+      // After the clients that the other checks count, so that its own
+      // connection shifts none of them.
+      CheckPipeOwner(pipe_, report_);
       CheckExit(server, pipe_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
-      for (const char* rule : {kRuleMessagePipe, kRulePipeOwner, kRuleEmptyRequest, kRuleFullRequest,
-                               kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
-                               kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd, kRuleExit}) {
+      for (const char* rule :
+           {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
+            kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing,
+            kRuleSecondServer, kRulePipeOwner, kRuleClientDuringEnd, kRuleExit}) {
         report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }
     }

@@ -9,23 +9,9 @@
 
 namespace {
 
-// Memory that a security call gives out for LocalFree.
-class LocalMemory {
- public:
-  LocalMemory() = default;
-  LocalMemory(const LocalMemory&) = delete;
-  LocalMemory& operator=(const LocalMemory&) = delete;
-  ~LocalMemory() {
-    if (memory_ != nullptr) win32.LocalFree(memory_);
-  }
-  // Where the call writes the address.
-  PSECURITY_DESCRIPTOR* DescriptorSlot() { return &memory_; }
-  LPWSTR* TextSlot() { return reinterpret_cast<LPWSTR*>(&memory_); }
-  const wchar_t* Text() const { return static_cast<const wchar_t*>(memory_); }
-
- private:
-  void* memory_ = nullptr;
-};
+// A relative security descriptor with its owner alone: its header and the
+// largest SID, with room to spare.
+constexpr ULONG kOwnerDescriptorBytes = 256;
 
 // A token's user: TOKEN_USER and the largest SID, so one call fills it.
 struct TokenUserBuffer {
@@ -35,51 +21,88 @@ struct TokenUserBuffer {
   };
 };
 
+// The two well-known accounts the client trusts besides its own user, as
+// their SIDs are laid out (winnt.h: SECURITY_NT_AUTHORITY 5): S-1-5-18 and
+// S-1-5-32-544.
+struct WellKnownSid {
+  BYTE revision;
+  BYTE sub_authority_count;
+  BYTE authority[6];
+  DWORD sub_authority[2];
+};
+const WellKnownSid kLocalSystem{SID_REVISION, 1, {0, 0, 0, 0, 0, 5}, {SECURITY_LOCAL_SYSTEM_RID, 0}};
+const WellKnownSid kAdministrators{
+    SID_REVISION, 2, {0, 0, 0, 0, 0, 5}, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}};
+
 PipeAccount Failed(DWORD error) {
   return PipeAccount{AccountQuery::kFailed, AccountKind::kOther, u"", error};
 }
+DWORD ErrorOf(NTSTATUS status) { return pipe_owner_win32.RtlNtStatusToDosError(status); }
 
-// The user of the token; false with the system's code in GetLastError.
-bool ReadTokenUser(HANDLE process, TokenUserBuffer& buffer) {
+// The user of the process's token; the system's code, 0 when it was read.
+DWORD ReadTokenUser(HANDLE process, TokenUserBuffer& buffer) {
   HANDLE opened = nullptr;
-  if (!pipe_owner_win32.OpenProcessToken(process, TOKEN_QUERY, &opened)) return false;
+  NTSTATUS status = pipe_owner_win32.NtOpenProcessToken(process, TOKEN_QUERY, &opened);
+  if (status != 0) return ErrorOf(status);
   const UniqueHandle token(opened);
-  DWORD needed = 0;
-  return pipe_owner_win32.GetTokenInformation(token.Get(), TokenUser, buffer.bytes, sizeof(buffer.bytes),
-                                              &needed) != FALSE;
+  ULONG needed = 0;
+  status = pipe_owner_win32.NtQueryInformationToken(token.Get(), TokenUser, buffer.bytes,
+                                                    sizeof(buffer.bytes), &needed);
+  return status != 0 ? ErrorOf(status) : 0;
 }
 
-// "DOMAIN\user", or the SID's text where the system cannot name it (an
-// account of a domain it cannot reach), or a word that says neither could be
-// read.
+// "S-1-5-21-...", read from the SID's documented layout.
+std::u16string SidText(PSID sid) {
+  const auto* bytes = static_cast<const BYTE*>(sid);
+  unsigned long long authority = 0;
+  for (int i = 2; i < 8; ++i) authority = authority << 8 | bytes[i];
+  std::wstring text = L"S-" + std::to_wstring(bytes[0]) + L"-" + std::to_wstring(authority);
+  const auto* sub_authorities = reinterpret_cast<const DWORD*>(bytes + 8);
+  for (BYTE i = 0; i < bytes[1]; ++i) text += L"-" + std::to_wstring(sub_authorities[i]);
+  return std::u16string(AsUtf16(text.c_str()), text.size());
+}
+
+using LookupAccountSidFunction = BOOL(WINAPI*)(LPCWSTR, PSID, LPWSTR, LPDWORD, LPWSTR, LPDWORD,
+                                               PSID_NAME_USE);
+
+// "DOMAIN\user" through LookupAccountSidW, from advapi32.dll loaded for it
+// from the system folder; the SID's text where that cannot be had (an
+// account of a domain it cannot reach, a system that refuses the load).
 std::u16string AccountName(PSID sid) {
+  const HMODULE advapi = win32.LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (advapi == nullptr) return SidText(sid);
+  std::u16string text;
+  // Through void (*)(), the one cast between function types that the
+  // compilers accept without a warning.
+  const auto lookup = reinterpret_cast<LookupAccountSidFunction>(
+      reinterpret_cast<void (*)()>(win32.GetProcAddress(advapi, "LookupAccountSidW")));
   wchar_t name[256];
   wchar_t domain[256];
   DWORD name_units = 256;
   DWORD domain_units = 256;
   SID_NAME_USE use = SidTypeUnknown;
-  if (pipe_owner_win32.LookupAccountSidW(nullptr, sid, name, &name_units, domain, &domain_units, &use)) {
-    std::u16string text = ToUtf16(domain, domain_units);
+  if (lookup != nullptr && lookup(nullptr, sid, name, &name_units, domain, &domain_units, &use)) {
+    text = ToUtf16(domain, domain_units);
     if (!text.empty()) text += u'\\';
-    return text + ToUtf16(name, name_units);
+    text += ToUtf16(name, name_units);
+  } else {
+    text = SidText(sid);
   }
-  LocalMemory text;
-  if (pipe_owner_win32.ConvertSidToStringSidW(sid, text.TextSlot())) {
-    return AsUtf16(text.Text());
-  }
-  return u"an account whose name and SID could not be read";
+  win32.FreeLibrary(advapi);
+  return text;
 }
 
 // The account of sid, told apart against this process's own user.
 PipeAccount Classify(PSID sid, AccountNaming naming) {
   TokenUserBuffer own;
-  if (!ReadTokenUser(pipe_owner_win32.GetCurrentProcess(), own)) return Failed(win32.GetLastError());
+  const DWORD error = ReadTokenUser(pipe_owner_win32.GetCurrentProcess(), own);
+  if (error != 0) return Failed(error);
   PipeAccount account{AccountQuery::kFound, AccountKind::kOther, u"", 0};
-  if (pipe_owner_win32.EqualSid(sid, own.user.User.Sid)) {
+  if (pipe_owner_win32.RtlEqualSid(sid, own.user.User.Sid)) {
     account.kind = AccountKind::kOwnUser;
-  } else if (pipe_owner_win32.IsWellKnownSid(sid, WinLocalSystemSid)) {
+  } else if (pipe_owner_win32.RtlEqualSid(sid, const_cast<WellKnownSid*>(&kLocalSystem))) {
     account.kind = AccountKind::kLocalSystem;
-  } else if (pipe_owner_win32.IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+  } else if (pipe_owner_win32.RtlEqualSid(sid, const_cast<WellKnownSid*>(&kAdministrators))) {
     account.kind = AccountKind::kAdministrators;
   }
   if (naming == AccountNaming::kAll || account.kind == AccountKind::kOther) account.name = AccountName(sid);
@@ -89,13 +112,18 @@ PipeAccount Classify(PSID sid, AccountNaming naming) {
 }  // namespace
 
 PipeAccount QueryPipeOwner(HANDLE pipe, AccountNaming naming) {
+  union {
+    SECURITY_DESCRIPTOR_RELATIVE header;
+    BYTE bytes[kOwnerDescriptorBytes];
+  } descriptor{};
+  ULONG needed = 0;
+  NTSTATUS status = pipe_owner_win32.NtQuerySecurityObject(pipe, OWNER_SECURITY_INFORMATION, descriptor.bytes,
+                                                           sizeof(descriptor.bytes), &needed);
+  if (status != 0) return Failed(ErrorOf(status));
   PSID owner = nullptr;
-  LocalMemory descriptor;
-  // Returns the error code itself rather than leaving it for GetLastError.
-  const DWORD status =
-      pipe_owner_win32.GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                       nullptr, nullptr, descriptor.DescriptorSlot());
-  if (status != ERROR_SUCCESS) return Failed(status);
+  BOOLEAN defaulted = FALSE;
+  status = pipe_owner_win32.RtlGetOwnerSecurityDescriptor(descriptor.bytes, &owner, &defaulted);
+  if (status != 0) return Failed(ErrorOf(status));
   if (owner == nullptr) return PipeAccount{AccountQuery::kNone, AccountKind::kOther, u"", 0};
   return Classify(owner, naming);
 }
@@ -106,6 +134,7 @@ PipeAccount QueryPipeServerUser(HANDLE pipe, AccountNaming naming) {
   const UniqueHandle process(win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   if (!process) return Failed(win32.GetLastError());
   TokenUserBuffer server;
-  if (!ReadTokenUser(process.Get(), server)) return Failed(win32.GetLastError());
+  const DWORD error = ReadTokenUser(process.Get(), server);
+  if (error != 0) return Failed(error);
   return Classify(server.user.User.Sid, naming);
 }

@@ -18,7 +18,6 @@ AddressNameMap FakeHandleNames() {
           {kFakeOwnToken, "own token"},
           {kFakeServerToken, "server token"},
           {kFakeCurrentProcess, "current process"},
-          {kFakeDescriptor, "descriptor"},
           {kOwnUserSid, "own user SID"},
           {kOtherUserSid, "other user SID"},
           {kLocalSystemSid, "LocalSystem SID"},

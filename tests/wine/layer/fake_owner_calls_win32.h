@@ -12,7 +12,8 @@
 inline constexpr DWORD kFakeServerProcessId = 0x1234;
 
 // Who owns the fake pipe and who serves it. An error other than
-// ERROR_SUCCESS fails that step with it.
+// ERROR_SUCCESS fails that step with it (a native call with a status that
+// RtlNtStatusToDosError turns into it).
 struct OwnerWorld {
   PSID descriptor_owner = kOwnUserSid;  // null: the system keeps no owner
   DWORD descriptor_error = ERROR_SUCCESS;
@@ -21,11 +22,13 @@ struct OwnerWorld {
   DWORD open_process_error = ERROR_SUCCESS;
   DWORD server_token_error = ERROR_SUCCESS;
   DWORD own_token_error = ERROR_SUCCESS;
+  bool advapi_loads = true;
   DWORD lookup_error = ERROR_SUCCESS;  // LookupAccountSidW; the account is then named by its SID's text
 };
 
 // Swaps every entry of the owner table for a recording fake of world, with
-// OpenProcess and LocalFree of the shared table, for the rest of its life.
+// OpenProcess, LoadLibraryExW, GetProcAddress and FreeLibrary of the shared
+// table, for the rest of its life.
 class FakeOwnerCalls {
  public:
   explicit FakeOwnerCalls(const OwnerWorld& world);
@@ -37,22 +40,24 @@ class FakeOwnerCalls {
   PipeOwnerCalls real_;
 };
 
-// The name and the SID text that the fakes give the other user.
+// The name that the fake LookupAccountSidW gives the other user.
 inline constexpr wchar_t kOtherUserDomain[] = L"OTHERPC";
 inline constexpr wchar_t kOtherUserName[] = L"mallory";
-inline constexpr wchar_t kOtherUserSidText[] = L"S-1-5-21-1-2-3-1004";
 
-// The lines the queries write: the descriptor's owner, read and freed
-// around what is judged in between; a token's user; the classification of
-// a SID against the own user's; the name of a refused account; the serving
-// process's user.
+// The lines the queries write: the descriptor's owner (the query alone, or
+// with the owner taken out of its answer); a token's user; the
+// classification of a SID against the own user's; the name of a refused
+// account; the serving process's user up to its classification; the
+// conversion of a failed native call's status.
+Lines QuerySecurity();
 Lines GetOwner();
-Lines FreeDescriptor();
 Lines ReadTokenUser(HANDLE process, HANDLE token);
+Lines OpenTokenRefused(HANDLE process, DWORD error);
 Lines ClassifyAs(PSID sid);
-Lines NameAccount(PSID sid, bool by_sid_text);
+Lines NameAccount(PSID sid, bool advapi_loads);
 Lines ServerProcessUserUpToClassify();
 Lines CloseServerProcess();
+Lines StatusToError(DWORD error);
 
 // a then b.
 Lines Then(Lines a, const Lines& b);

@@ -103,7 +103,7 @@ std::string Exchange() {
 }
 std::string ClosePipe() { return CallLine("CloseHandle", kFakePipe); }
 // The opened pipe's owner read and found to be the client's own user.
-Lines OwnerAccepted() { return Then(GetOwner(), Then(ClassifyAs(kOwnUserSid), FreeDescriptor())); }
+Lines OwnerAccepted() { return Then(GetOwner(), ClassifyAs(kOwnUserSid)); }
 // The trace of an open that succeeded, its owner accepted, then of steps.
 Lines OpenedThen(const Lines& steps) { return Then(Then({Open()}, OwnerAccepted()), steps); }
 

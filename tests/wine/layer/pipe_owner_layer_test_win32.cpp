@@ -1,9 +1,9 @@
 // Who serves the pipe, as the client's pipe call asks Windows between the
 // open and the first write: the owner of the pipe's security descriptor
 // through the open handle, told apart against the process's own user, the
-// name of an account it refuses, and, where the system keeps no owner, the
-// user of the serving process; nothing written to a pipe it refuses, and
-// every failed query a refusal.
+// name of an account it refuses (advapi32.dll loaded for it only then), and,
+// where the system keeps no owner, the user of the serving process; nothing
+// written to a pipe it refuses, and every failed query a refusal.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -106,22 +106,19 @@ TEST_P(PipeOwnerLayer, JudgesTheOwnerBeforeAnythingIsWritten) {
 const std::u16string kOtherName = u"OTHERPC\\mallory";
 const std::u16string kOtherSidText = u"S-1-5-21-1-2-3-1004";
 
-Lines Owner(PSID sid) { return Then(GetOwner(), Then(ClassifyAs(sid), FreeDescriptor())); }
-Lines NamedOwner(PSID sid, bool by_sid_text) {
-  return Then(GetOwner(), Then(Then(ClassifyAs(sid), NameAccount(sid, by_sid_text)), FreeDescriptor()));
+Lines Owner(PSID sid) { return Then(GetOwner(), ClassifyAs(sid)); }
+Lines NamedOwner(PSID sid, bool advapi_loads) {
+  return Then(Then(GetOwner(), ClassifyAs(sid)), NameAccount(sid, advapi_loads));
 }
-Lines NoOwnerThen(const Lines& server) { return Then(Then(GetOwner(), FreeDescriptor()), server); }
-Lines ServerUser(PSID sid) {
-  return NoOwnerThen(Then(Then(ServerProcessUserUpToClassify(), ClassifyAs(sid)), CloseServerProcess()));
+Lines NoOwnerThen(const Lines& server) { return Then(GetOwner(), server); }
+Lines ServerUser(PSID sid, const Lines& naming) {
+  return NoOwnerThen(
+      Then(Then(Then(ServerProcessUserUpToClassify(), ClassifyAs(sid)), naming), CloseServerProcess()));
 }
-const Lines kOwnTokenRefused = {
-    CallLine("GetCurrentProcess"),
-    CallLine("OpenProcessToken", kFakeCurrentProcess, static_cast<DWORD>(TOKEN_QUERY), Label{"&token"})};
 const Lines kServerProcessId = {CallLine("GetNamedPipeServerProcessId", kFakePipe, Label{"&process_id"})};
 const Lines kOpenServer = {CallLine("OpenProcess", static_cast<DWORD>(PROCESS_QUERY_LIMITED_INFORMATION),
                                     FALSE, kFakeServerProcessId)};
-const Lines kServerTokenRefused = {
-    CallLine("OpenProcessToken", kFakeProcess, static_cast<DWORD>(TOKEN_QUERY), Label{"&token"})};
+
 OwnerWorld OwnedBy(PSID sid) {
   OwnerWorld world;
   world.descriptor_owner = sid;
@@ -137,6 +134,10 @@ OwnerWorld Failing(OwnerWorld world, DWORD OwnerWorld::*step, DWORD error) {
   world.*step = error;
   return world;
 }
+OwnerWorld WithoutAdvapi(OwnerWorld world) {
+  world.advapi_loads = false;
+  return world;
+}
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -145,19 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
         OwnerCase{"OwnUser", OwnedBy(kOwnUserSid), Owner(kOwnUserSid), Admitted()},
         OwnerCase{"LocalSystem", OwnedBy(kLocalSystemSid), Owner(kLocalSystemSid), Admitted()},
         OwnerCase{"Administrators", OwnedBy(kAdministratorsSid), Owner(kAdministratorsSid), Admitted()},
-        OwnerCase{"OtherUser", OwnedBy(kOtherUserSid), NamedOwner(kOtherUserSid, false), RefusedAccount(kOtherName, false)},
+        OwnerCase{"OtherUser", OwnedBy(kOtherUserSid), NamedOwner(kOtherUserSid, true), RefusedAccount(kOtherName, false)},
         // An account of a domain that cannot be reached is named by its SID.
         OwnerCase{"OtherUserWithoutName", Failing(OwnedBy(kOtherUserSid), &OwnerWorld::lookup_error, ERROR_NONE_MAPPED), NamedOwner(kOtherUserSid, true), RefusedAccount(kOtherSidText, false)},
-        OwnerCase{"DescriptorUnreadable", Failing({}, &OwnerWorld::descriptor_error, ERROR_ACCESS_DENIED), GetOwner(), RefusedQuery(ERROR_ACCESS_DENIED, false)},
-        OwnerCase{"OwnUserUnreadable", Failing({}, &OwnerWorld::own_token_error, ERROR_ACCESS_DENIED), Then(Then(GetOwner(), kOwnTokenRefused), FreeDescriptor()), RefusedQuery(ERROR_ACCESS_DENIED, false)},
-        // Wine: no owner on the pipe, so the serving process's user is judged.
-        OwnerCase{"NoOwnerServedByOwnUser", ServedBy(kOwnUserSid), ServerUser(kOwnUserSid), Admitted()},
-        OwnerCase{"NoOwnerServedByLocalSystem", ServedBy(kLocalSystemSid), ServerUser(kLocalSystemSid), Admitted()},
-        OwnerCase{"NoOwnerServedByOtherUser", ServedBy(kOtherUserSid), Then(NoOwnerThen(Then(Then(ServerProcessUserUpToClassify(), ClassifyAs(kOtherUserSid)), NameAccount(kOtherUserSid, false))), CloseServerProcess()), RefusedAccount(kOtherName, true)},
+        OwnerCase{"OtherUserWithoutAdvapi", WithoutAdvapi(OwnedBy(kOtherUserSid)), NamedOwner(kOtherUserSid, false), RefusedAccount(kOtherSidText, false)},
+        OwnerCase{"DescriptorUnreadable", Failing({}, &OwnerWorld::descriptor_error, ERROR_ACCESS_DENIED), Then(QuerySecurity(), StatusToError(ERROR_ACCESS_DENIED)), RefusedQuery(ERROR_ACCESS_DENIED, false)},
+        OwnerCase{"OwnUserUnreadable", Failing({}, &OwnerWorld::own_token_error, ERROR_ACCESS_DENIED), Then(GetOwner(), OpenTokenRefused(kFakeCurrentProcess, ERROR_ACCESS_DENIED)), RefusedQuery(ERROR_ACCESS_DENIED, false)},
+        // Wine, for a pipe created without a descriptor: no owner, so the
+        // serving process's user is judged.
+        OwnerCase{"NoOwnerServedByOwnUser", ServedBy(kOwnUserSid), ServerUser(kOwnUserSid, {}), Admitted()},
+        OwnerCase{"NoOwnerServedByLocalSystem", ServedBy(kLocalSystemSid), ServerUser(kLocalSystemSid, {}), Admitted()},
+        OwnerCase{"NoOwnerServedByOtherUser", ServedBy(kOtherUserSid), ServerUser(kOtherUserSid, NameAccount(kOtherUserSid, true)), RefusedAccount(kOtherName, true)},
         OwnerCase{"NoOwnerAndNoServerProcessId", Failing(ServedBy(kOwnUserSid), &OwnerWorld::server_process_id_error, ERROR_NOT_SUPPORTED), NoOwnerThen(kServerProcessId), RefusedQuery(ERROR_NOT_SUPPORTED, true)},
         OwnerCase{"NoOwnerAndServerProcessGone", Failing(ServedBy(kOwnUserSid), &OwnerWorld::open_process_error, ERROR_INVALID_PARAMETER), NoOwnerThen(Then(kServerProcessId, kOpenServer)), RefusedQuery(ERROR_INVALID_PARAMETER, true)},
         // Windows: another user's token is not this process's to read.
-        OwnerCase{"NoOwnerAndServerTokenRefused", Failing(ServedBy(kOwnUserSid), &OwnerWorld::server_token_error, ERROR_ACCESS_DENIED), NoOwnerThen(Then(Then(Then(kServerProcessId, kOpenServer), kServerTokenRefused), CloseServerProcess())), RefusedQuery(ERROR_ACCESS_DENIED, true)}),
+        OwnerCase{"NoOwnerAndServerTokenRefused", Failing(ServedBy(kOwnUserSid), &OwnerWorld::server_token_error, ERROR_ACCESS_DENIED), NoOwnerThen(Then(Then(Then(kServerProcessId, kOpenServer), OpenTokenRefused(kFakeProcess, ERROR_ACCESS_DENIED)), CloseServerProcess())), RefusedQuery(ERROR_ACCESS_DENIED, true)}),
     CaseName());
 // clang-format on
 
