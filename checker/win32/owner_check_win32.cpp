@@ -53,16 +53,18 @@ void CheckPipeOwner(const std::wstring& pipe_name, CheckReport& report) {
   }
   PipeAccount owner = QueryPipeOwner(pipe.Get(), AccountNaming::kAll);
   std::string whose = "owner";
-  // A system that keeps no owner on pipes (Wine) still names the serving
-  // process's user, which the client then judges instead.
+  // A system that keeps no owner for the pipe (Wine, for one created without
+  // a security descriptor) still names the serving process's user, which the
+  // client then judges instead.
   if (owner.query == AccountQuery::kNone) {
     owner = QueryPipeServerUser(pipe.Get(), AccountNaming::kAll);
-    whose = "the system keeps no owner on pipes; the serving process's user";
+    whose = "the system keeps no owner for the pipe; the serving process's user";
   }
   if (owner.query != AccountQuery::kFound) {
-    report.Fail(kRulePipeOwner, "an owner the client can read",
-                whose + " could not be read: error " + Decimal(owner.error),
-                "leave the pipe's owner to the system (the server's own user)");
+    report.Fail(
+        kRulePipeOwner, "an owner the client can read",
+        whose + " could not be read: error " + Decimal(owner.error),
+        "let the server's own user read the pipe's owner (READ_CONTROL, which GENERIC_READ includes)");
     return;
   }
   const std::string seen = whose + " " + Utf8(owner.name) + " (" + KindName(owner.kind) + ")";
@@ -73,7 +75,7 @@ void CheckPipeOwner(const std::wstring& pipe_name, CheckReport& report) {
     return;
   }
   report.Fail(kRulePipeOwner, "the account that started the server", seen,
-              "leave the pipe's owner to the system, so that it is the server's own user, and run the server "
-              "under the user of its clients: a client refuses a pipe of another account before it sends "
-              "its request");
+              "give the pipe the server's own user as its owner (the system's default on Windows, or name "
+              "it in the security descriptor) and run the server as its clients' user, or as LocalSystem to "
+              "serve several users: a client refuses a pipe of another account before it sends its request");
 }

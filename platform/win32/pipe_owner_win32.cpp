@@ -37,18 +37,20 @@ const WellKnownSid kAdministrators{
 PipeAccount Failed(DWORD error) {
   return PipeAccount{AccountQuery::kFailed, AccountKind::kOther, u"", error};
 }
+// A native call failed when its status is negative (warnings and
+// information are not failures); its Win32 code is what the report gives.
 DWORD ErrorOf(NTSTATUS status) { return pipe_owner_win32.RtlNtStatusToDosError(status); }
 
 // The user of the process's token; the system's code, 0 when it was read.
 DWORD ReadTokenUser(HANDLE process, TokenUserBuffer& buffer) {
   HANDLE opened = nullptr;
   NTSTATUS status = pipe_owner_win32.NtOpenProcessToken(process, TOKEN_QUERY, &opened);
-  if (status != 0) return ErrorOf(status);
+  if (status < 0) return ErrorOf(status);
   const UniqueHandle token(opened);
   ULONG needed = 0;
   status = pipe_owner_win32.NtQueryInformationToken(token.Get(), TokenUser, buffer.bytes,
                                                     sizeof(buffer.bytes), &needed);
-  return status != 0 ? ErrorOf(status) : 0;
+  return status < 0 ? ErrorOf(status) : 0;
 }
 
 // "S-1-5-21-...", read from the SID's documented layout.
@@ -119,11 +121,11 @@ PipeAccount QueryPipeOwner(HANDLE pipe, AccountNaming naming) {
   ULONG needed = 0;
   NTSTATUS status = pipe_owner_win32.NtQuerySecurityObject(pipe, OWNER_SECURITY_INFORMATION, descriptor.bytes,
                                                            sizeof(descriptor.bytes), &needed);
-  if (status != 0) return Failed(ErrorOf(status));
+  if (status < 0) return Failed(ErrorOf(status));
   PSID owner = nullptr;
   BOOLEAN defaulted = FALSE;
   status = pipe_owner_win32.RtlGetOwnerSecurityDescriptor(descriptor.bytes, &owner, &defaulted);
-  if (status != 0) return Failed(ErrorOf(status));
+  if (status < 0) return Failed(ErrorOf(status));
   if (owner == nullptr) return PipeAccount{AccountQuery::kNone, AccountKind::kOther, u"", 0};
   return Classify(owner, naming);
 }
