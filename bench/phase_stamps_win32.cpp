@@ -76,7 +76,7 @@ class StampingClientPlatform final : public ClientPlatform {
   std::u16string ModuleFileName() const override { return real_.ModuleFileName(); }
   bool Lookup(uint32_t code, std::u16string& message) const override { return real_.Lookup(code, message); }
   PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
-                          uint32_t reply_bytes, uint32_t timeout_ms) override;
+                          uint32_t reply_bytes, uint32_t timeout_ms, PipeOwnerCheck& owner_check) override;
   void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override {
     real_.WaitForPipe(pipe_name, timeout_ms);
   }
@@ -105,10 +105,10 @@ MutexOpenResult StampingClientPlatform::CreateNamedMutex(const char16_t* name) {
 
 PipeCallResult StampingClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,
                                                 uint32_t request_bytes, void* reply, uint32_t reply_bytes,
-                                                uint32_t timeout_ms) {
+                                                uint32_t timeout_ms, PipeOwnerCheck& owner_check) {
   StampPhase(PhasePoint::kPipeCallBegins);
   const PipeCallResult result =
-      real_.CallPipe(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms);
+      real_.CallPipe(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms, owner_check);
   StampPhase(PhasePoint::kPipeCallEnded);
   return result;
 }

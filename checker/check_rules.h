@@ -32,6 +32,7 @@ inline constexpr char kRuleHangUp[] =
 inline constexpr char kRulePipeNeverMissing[] = "the pipe is never missing while the server runs";
 inline constexpr char kRuleSecondServer[] =
     "a second server of the session ends by itself and never serves beside the first";
+inline constexpr char kRulePipeOwner[] = "the pipe's owner is the account that started the server";
 inline constexpr char kRuleClientDuringEnd[] =
     "a client that arrives while the server ends after /COMMAND:EXIT is served or finds no pipe";
 inline constexpr char kRuleExit[] = "after /COMMAND:EXIT the server ends (its own choice)";
@@ -50,6 +51,7 @@ inline constexpr const char* kAllRules[] = {
     kRuleHangUp,
     kRulePipeNeverMissing,
     kRuleSecondServer,
+    kRulePipeOwner,
     kRuleClientDuringEnd,
     kRuleExit,
     kRuleIdle,

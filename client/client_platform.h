@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/pipe_owner_check.h"
 #include "errors/system_messages.h"
 #include "support/allocation.h"
 #include "support/module_path.h"
@@ -17,7 +18,8 @@ inline constexpr uint32_t kStillActive = 259;
 
 struct PipeCallResult {
   bool succeeded = false;
-  uint32_t error = 0;  // the system's error code after a failed call
+  uint32_t error = 0;          // the system's error code after a failed call
+  bool owner_refused = false;  // the owner check refused the pipe: nothing was written
 };
 
 struct ProcessStartResult {
@@ -35,9 +37,13 @@ class ClientPlatform : public MutexFactory,
  public:
   // One request-and-reply exchange on a message-type pipe: the request of
   // request_bytes, a reply of at most reply_bytes into reply, timeout_ms for
-  // an instance to become free. Succeeds only when a whole reply came.
+  // an instance to become free. Succeeds only when a whole reply came. Once
+  // the pipe is open and before anything is written to it, owner_check
+  // judges who serves it; a refusal closes the pipe unwritten and reports
+  // owner_refused.
   virtual PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes,
-                                  void* reply, uint32_t reply_bytes, uint32_t timeout_ms) = 0;
+                                  void* reply, uint32_t reply_bytes, uint32_t timeout_ms,
+                                  PipeOwnerCheck& owner_check) = 0;
   // Waits up to timeout_ms for an instance of the pipe; the outcome is not
   // reported, the next call tells.
   virtual void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) = 0;

@@ -21,10 +21,10 @@ RunOutcome RunGuarded(const RunInputs& inputs, ClientPlatform& platform) {
   const vq_string guard_name(inputs.session.c_str());
   // The session is never empty here, so an empty copy is one lost for want of
   // memory; the empty name would make a new unnamed mutex that guards nothing.
-  if (guard_name.is_empty()) return RunOutcome{kErrorUnclassified, 0, false};
+  if (guard_name.is_empty()) return RunOutcome{kErrorUnclassified, 0, false, {}};
   CNamedMutex run_guard(guard_name, platform);
   CMutexLock lock(run_guard, kInfinite);
-  if (!lock.IsLocked()) return RunOutcome{kErrorUnclassified, run_guard.FailureError(), false};
+  if (!lock.IsLocked()) return RunOutcome{kErrorUnclassified, run_guard.FailureError(), false, {}};
   return RunPipeTransaction(inputs, platform);
 }
 
@@ -58,7 +58,7 @@ int32_t RunClient(const ClientProcess& process, ClientPlatform& platform) {
   // A session value that names no pipe ends the run before any mutex, pipe or
   // process is touched.
   const RunOutcome outcome =
-      inputs.pipe_name ? RunGuarded(inputs, platform) : RunOutcome{kErrorPipeNameEmpty, 0, false};
+      inputs.pipe_name ? RunGuarded(inputs, platform) : RunOutcome{kErrorPipeNameEmpty, 0, false, {}};
   if (outcome.result < 0) ReportFailedRun(process, platform, outcome);
   return outcome.result;
 }

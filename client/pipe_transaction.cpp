@@ -15,7 +15,8 @@ using vq::ParseReply;
 
 namespace {
 
-// One call with the fixed sizes and time-out of every call of a transaction.
+// One call with the fixed sizes and time-out of every call of a transaction,
+// each pipe it opens judged by the same owner check.
 class PipeExchange {
  public:
   PipeExchange(ClientPlatform& platform, const char16_t* pipe_name, MessageBuffers& buffers)
@@ -23,13 +24,22 @@ class PipeExchange {
 
   PipeCallResult Call() {
     return platform_.CallPipe(pipe_name_, buffers_.Request(), kMessageBytes, buffers_.Reply(), kMessageBytes,
-                              kCallSchedule.call_timeout_ms);
+                              kCallSchedule.call_timeout_ms, owner_check_);
+  }
+
+  // The run's end after a refused owner: the generic failure, with the
+  // account for the diagnostic and the code of a query that failed.
+  RunOutcome Refused() const {
+    const PipeAccount& account = owner_check_.Refused();
+    return RunOutcome{kErrorUnclassified, account.query == AccountQuery::kFailed ? account.error : 0, false,
+                      OwnerRefusal{true, owner_check_.RefusedServerProcessUser(), account}};
   }
 
  private:
   ClientPlatform& platform_;
   const char16_t* pipe_name_;
   MessageBuffers& buffers_;
+  PipeOwnerCheck owner_check_;
 };
 
 // Wine reports a pipe whose instances stay taken for the whole time-out as
@@ -37,10 +47,12 @@ class PipeExchange {
 // but busy.
 bool IsBusy(uint32_t error) { return error == kSystemErrorPipeBusy || error == kSystemErrorSemTimeout; }
 
-RunOutcome OwnFailure(int32_t code, uint32_t system_error) { return RunOutcome{code, system_error, false}; }
+RunOutcome OwnFailure(int32_t code, uint32_t system_error) {
+  return RunOutcome{code, system_error, false, {}};
+}
 
 RunOutcome ReadReply(const MessageBuffers& buffers) {
-  return RunOutcome{ParseReply(buffers.ReplyText()), 0, true};
+  return RunOutcome{ParseReply(buffers.ReplyText()), 0, true, {}};
 }
 
 // The pipe is missing: start a server under the start guard, then call with
@@ -58,6 +70,7 @@ RunOutcome StartServerAndCallAgain(const RunInputs& inputs, ClientPlatform& plat
   for (int attempt = 0; attempt < kCallSchedule.calls_after_start; ++attempt) {
     call = exchange.Call();
     if (call.succeeded) return ReadReply(buffers);
+    if (call.owner_refused) return exchange.Refused();
     // A busy pipe now means a server that is not ours to wait for.
     if (call.error != kSystemErrorFileNotFound) return OwnFailure(kErrorFailedToCallPipe, call.error);
     platform.Sleep(pause_ms);
@@ -88,6 +101,8 @@ RunOutcome RunPipeTransaction(const RunInputs& inputs, ClientPlatform& platform)
   PipeExchange exchange(platform, pipe_name, buffers);
   PipeCallResult call = exchange.Call();
   if (call.succeeded) return ReadReply(buffers);
+  // Whoever serves the pipe, it is there: no server is started for it.
+  if (call.owner_refused) return exchange.Refused();
 
   if (call.error == kSystemErrorFileNotFound) {
     return StartServerAndCallAgain(inputs, platform, exchange, buffers);
@@ -96,6 +111,7 @@ RunOutcome RunPipeTransaction(const RunInputs& inputs, ClientPlatform& platform)
     platform.WaitForPipe(pipe_name, kCallSchedule.busy_wait_ms);
     call = exchange.Call();
     if (call.succeeded) return ReadReply(buffers);
+    if (call.owner_refused) return exchange.Refused();
     return OwnFailure(kErrorFailedToCallPipe, call.error);
   }
   // Access denied and every other refusal: there is a pipe, but not one this

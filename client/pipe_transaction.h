@@ -22,6 +22,8 @@ RunOutcome StartServerLocked(CNamedMutex& start_guard, const std::u16string& ser
 // request text too long, -9 the call failed (busy after the wait, any
 // failure after a server start, or no pipe after all the calls), -10 the
 // server could not be started, -1 the first call failed for another reason
-// (or memory ran out). system_error is the code that the failing call left,
-// 0 when none did.
+// (or memory ran out), or the pipe's owner was not trusted at any call
+// (owner_refusal set; nothing was written to that pipe and no server is
+// started for it). system_error is the code that the failing call or owner
+// query left, 0 when none did.
 RunOutcome RunPipeTransaction(const RunInputs& inputs, ClientPlatform& platform);

@@ -11,6 +11,26 @@ bool IsRenderedOwnFailure(int32_t result) {
   return result <= kErrorPipeNameEmpty && result >= kErrorFailedToStartApplication;
 }
 
+constexpr char16_t kTrustedAccounts[] = u", not this user, LocalSystem or the Administrators group";
+
+// Names the account the client would not trust with its request, or says
+// which query failed; the system's part, if any, follows.
+void DescribeRefusal(const OwnerRefusal& refusal, std::u16string& diagnostic) {
+  diagnostic += u"The request was not sent: ";
+  if (refusal.server_process_user) diagnostic += u"the pipe keeps no owner and ";
+  if (refusal.account.query != AccountQuery::kFound) {
+    diagnostic += refusal.server_process_user ? u"the user of the process that serves it could not be read"
+                                              : u"the pipe's owner could not be read";
+  } else {
+    diagnostic +=
+        refusal.server_process_user ? u"the process that serves it runs as " : u"the pipe's owner is ";
+    diagnostic += refusal.account.name;
+    diagnostic += kTrustedAccounts;
+    diagnostic += u"; a process of that account may have created the pipe before the server";
+  }
+  diagnostic += u".";
+}
+
 }  // namespace
 
 void RenderRunDiagnostic(const RunOutcome& outcome, const SystemMessages& messages,
@@ -20,6 +40,7 @@ void RenderRunDiagnostic(const RunOutcome& outcome, const SystemMessages& messag
   if (outcome.reply_came || IsRenderedOwnFailure(outcome.result)) {
     diagnostic += vqPipeError::message(outcome.result, error_message);
   }
+  if (outcome.owner_refusal.refused) DescribeRefusal(outcome.owner_refusal, diagnostic);
   if (outcome.system_error == 0) return;
   std::u16string suffix;
   LastErrorSuffix(outcome.system_error, suffix, messages);

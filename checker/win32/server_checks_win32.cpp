@@ -11,6 +11,7 @@
 #include "checker/win32/checker_calls_win32.h"
 #include "checker/win32/ending_checks_win32.h"
 #include "checker/win32/image_check_win32.h"
+#include "checker/win32/owner_check_win32.h"
 #include "checker/win32/server_probe_win32.h"
 #include "checker/win32/traffic_checks_win32.h"
 #include "platform/win32/wide_text.h"
@@ -66,12 +67,16 @@ class ServerChecks {
       plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
       const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
       CheckSecondServer(server, second, second_started, pipe_ms, serving, report_);
+      // After the clients that the other checks count, so that its own
+      // connection shifts none of them.
+      CheckPipeOwner(pipe_, report_);
       CheckExit(server, pipe_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
-      for (const char* rule : {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-                               kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
-                               kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd, kRuleExit}) {
+      for (const char* rule :
+           {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
+            kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing,
+            kRuleSecondServer, kRulePipeOwner, kRuleClientDuringEnd, kRuleExit}) {
         report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }
     }

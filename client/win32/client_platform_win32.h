@@ -27,11 +27,14 @@ class Win32ClientPlatform final : public ClientPlatform {
   // time-out and error codes, but with the pipe opened at identification
   // level: the server may learn who the client is but cannot act with its
   // rights. A busy pipe is waited for once (timeout_ms) and opened once more.
-  // Succeeds only when a whole reply came; a longer reply fails with
-  // ERROR_MORE_DATA. On failure reports the system's error code from the
-  // step that failed.
+  // The opened pipe's owner is then judged by owner_check (the owner of its
+  // security descriptor; where the system keeps none, the serving process's
+  // user) before anything is written; a refusal closes it with
+  // owner_refused. Succeeds only when a whole reply came; a longer reply
+  // fails with ERROR_MORE_DATA. On failure reports the system's error code
+  // from the step that failed.
   PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
-                          uint32_t reply_bytes, uint32_t timeout_ms) override;
+                          uint32_t reply_bytes, uint32_t timeout_ms, PipeOwnerCheck& owner_check) override;
   void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override;
   void Sleep(uint32_t milliseconds) override;
   // Creates the process application_path with command_line (copied into a

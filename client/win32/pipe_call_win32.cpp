@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/pipe_owner_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
@@ -16,13 +17,28 @@ UniqueHandle OpenPipe(const wchar_t* name) {
                                         SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
 }
 
-PipeCallResult FailedWithLastError() { return PipeCallResult{false, win32.GetLastError()}; }
+PipeCallResult FailedWithLastError() { return PipeCallResult{false, win32.GetLastError(), false}; }
+
+// Who serves the opened pipe, as the owner check asks: the owner of its
+// security descriptor, which Windows always keeps (the creator's user, or
+// the Administrators group for a creator whose token makes that group the
+// default owner), and the user of the serving process, asked only where the
+// system keeps no owner (Wine, for a pipe created without a descriptor).
+class OpenedPipeOwner final : public PipeOwnerSource {
+ public:
+  explicit OpenedPipeOwner(HANDLE pipe) : pipe_(pipe) {}
+  PipeAccount DescriptorOwner() override { return QueryPipeOwner(pipe_, AccountNaming::kOthersOnly); }
+  PipeAccount ServerProcessUser() override { return QueryPipeServerUser(pipe_, AccountNaming::kOthersOnly); }
+
+ private:
+  HANDLE pipe_;
+};
 
 }  // namespace
 
 PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,
                                              uint32_t request_bytes, void* reply, uint32_t reply_bytes,
-                                             uint32_t timeout_ms) {
+                                             uint32_t timeout_ms, PipeOwnerCheck& owner_check) {
   const wchar_t* name = AsWide(pipe_name);
   UniqueHandle pipe = OpenPipe(name);
   if (!pipe) {
@@ -33,6 +49,9 @@ PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const vo
     pipe = OpenPipe(name);
     if (!pipe) return FailedWithLastError();
   }
+  // Nothing reaches a pipe whose server the client does not trust.
+  OpenedPipeOwner owner(pipe.Get());
+  if (!owner_check.Admit(owner)) return PipeCallResult{false, 0, true};
   DWORD mode = PIPE_READMODE_MESSAGE;
   if (!win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) return FailedWithLastError();
   DWORD bytes_read = 0;
@@ -41,7 +60,7 @@ PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const vo
                                &bytes_read, nullptr)) {
     return FailedWithLastError();
   }
-  return PipeCallResult{true, 0};
+  return PipeCallResult{true, 0, false};
 }
 
 void Win32ClientPlatform::WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) {

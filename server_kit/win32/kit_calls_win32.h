@@ -31,6 +31,7 @@ namespace vq {
   CALL(InitializeAcl)                \
   CALL(AddAccessAllowedAce)          \
   CALL(InitializeSecurityDescriptor) \
+  CALL(SetSecurityDescriptorOwner)   \
   CALL(SetSecurityDescriptorDacl)
 
 struct KitCalls {

@@ -48,7 +48,13 @@ bool OwnUserPipeSecurity::Build() {
       return false;
     }
   }
+  // The owner is the server's own user, named here rather than left to the
+  // token's default owner, which is the Administrators group for an elevated
+  // administrator and, under Wine, the user's primary group: a client
+  // writes its request only to a pipe of its own user, LocalSystem or the
+  // Administrators group.
   if (!kit_win32.InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+      !kit_win32.SetSecurityDescriptorOwner(&descriptor_, user_.data(), FALSE) ||
       !kit_win32.SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE)) {
     return false;
   }

@@ -6,9 +6,10 @@
 
 namespace vq {
 
-// The security of the session's pipe: a DACL that grants full access to
-// this process's own user, to SYSTEM and to the administrators, and to
-// nobody else (the system's default would let everyone read).
+// The security of the session's pipe: this process's own user as its owner,
+// the one a client trusts, and a DACL that grants full access to that user,
+// to SYSTEM and to the administrators, and to nobody else (the system's
+// default would let everyone read).
 class OwnUserPipeSecurity {
  public:
   // Builds the descriptor. False, with GetLastError set, when the process's

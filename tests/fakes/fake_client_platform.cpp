@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <utility>
 
-PipeOutcome Reply(std::u16string text) { return PipeOutcome{true, std::move(text), 0}; }
-PipeOutcome CallFails(uint32_t error) { return PipeOutcome{false, u"", error}; }
+PipeOutcome Reply(std::u16string text) { return PipeOutcome{true, std::move(text), 0, true}; }
+PipeOutcome CallFails(uint32_t error) { return PipeOutcome{false, u"", error, false}; }
+PipeOutcome ExchangeFails(uint32_t error) { return PipeOutcome{false, u"", error, true}; }
+
+PipeAccount AccountFound(AccountKind kind, std::u16string name) {
+  return PipeAccount{AccountQuery::kFound, kind, std::move(name), 0};
+}
+PipeAccount NoAccount() { return PipeAccount{AccountQuery::kNone, AccountKind::kOther, u"", 0}; }
+PipeAccount AccountQueryFails(uint32_t error) {
+  return PipeAccount{AccountQuery::kFailed, AccountKind::kOther, u"", error};
+}
 PipeOutcome NoServer() { return CallFails(kSystemErrorFileNotFound); }
 PipeOutcome PipeBusy() { return CallFails(kSystemErrorPipeBusy); }
 PipeOutcome SemTimeout() { return CallFails(kSystemErrorSemTimeout); }
@@ -17,6 +26,25 @@ std::string Narrow(const std::u16string& text) {
 
 namespace {
 constexpr uint32_t kErrorMoreData = 234;
+
+// The scripted owner of one opened pipe, with each query recorded.
+class ScriptedOwnerSource : public PipeOwnerSource {
+ public:
+  ScriptedOwnerSource(const OwnerScript& owner, std::vector<std::string>& queries)
+      : owner_(owner), queries_(queries) {}
+  PipeAccount DescriptorOwner() override {
+    queries_.emplace_back("DescriptorOwner");
+    return owner_.descriptor_owner;
+  }
+  PipeAccount ServerProcessUser() override {
+    queries_.emplace_back("ServerProcessUser");
+    return owner_.server_process_user;
+  }
+
+ private:
+  const OwnerScript& owner_;
+  std::vector<std::string>& queries_;
+};
 
 const char* OutcomeName(WaitOutcome outcome) {
   switch (outcome) {
@@ -82,7 +110,9 @@ class FakeSystemMutex : public SystemMutex {
   std::u16string name_;
 };
 
-FakeClientPlatform::FakeClientPlatform() : module_file_name_(u"C:\\Tools\\Product\\vqPipeClient.exe") {
+FakeClientPlatform::FakeClientPlatform()
+    : module_file_name_(u"C:\\Tools\\Product\\vqPipeClient.exe"),
+      owner_{AccountFound(AccountKind::kOwnUser, u"HOST\\client"), NoAccount()} {
   system_messages_[kSystemErrorFileNotFound] = u"File not found.\r\n";
   system_messages_[kSystemErrorAccessDenied] = u"Access denied.\r\n";
 }
@@ -138,7 +168,7 @@ bool FakeClientPlatform::Lookup(uint32_t code, std::u16string& message) const {
 
 PipeCallResult FakeClientPlatform::CallPipe(const char16_t* pipe_name, const void* request,
                                             uint32_t request_bytes, void* reply, uint32_t reply_bytes,
-                                            uint32_t timeout_ms) {
+                                            uint32_t timeout_ms, PipeOwnerCheck& owner_check) {
   RecordedPipeCall call;
   call.pipe_name = pipe_name != nullptr ? pipe_name : u"";
   const auto* request_bytes_begin = static_cast<const uint8_t*>(request);
@@ -155,12 +185,20 @@ PipeCallResult FakeClientPlatform::CallPipe(const char16_t* pipe_name, const voi
   if (pipe_outcomes_.empty()) {
     ++unscripted_calls_;
     Record("CallPipe " + Narrow(pipe_calls_.back().pipe_name) + " unscripted");
-    return PipeCallResult{false, kUnscriptedCallError};
+    return PipeCallResult{false, kUnscriptedCallError, false};
   }
-  Record("CallPipe " + Narrow(pipe_calls_.back().pipe_name));
   const PipeOutcome outcome = pipe_outcomes_.front();
   pipe_outcomes_.pop_front();
-  if (!outcome.succeeds) return PipeCallResult{false, outcome.error};
+  if (outcome.opened) {
+    ScriptedOwnerSource source(owner_, owner_queries_);
+    if (!owner_check.Admit(source)) {
+      Record("CallPipe " + Narrow(pipe_calls_.back().pipe_name) + " owner refused");
+      return PipeCallResult{false, 0, true};
+    }
+    pipe_calls_.back().written = true;
+  }
+  Record("CallPipe " + Narrow(pipe_calls_.back().pipe_name));
+  if (!outcome.succeeds) return PipeCallResult{false, outcome.error, false};
 
   // The reply goes out as UTF-16 little-endian; one longer than the room
   // fills it and fails, as a message-type pipe does.
@@ -170,8 +208,8 @@ PipeCallResult FakeClientPlatform::CallPipe(const char16_t* pipe_name, const voi
     const char16_t unit = outcome.reply[i / 2];
     reply_room[i] = static_cast<uint8_t>(i % 2 == 0 ? unit & 0xFF : unit >> 8);
   }
-  if (written < reply_size) return PipeCallResult{false, kErrorMoreData};
-  return PipeCallResult{true, 0};
+  if (written < reply_size) return PipeCallResult{false, kErrorMoreData, false};
+  return PipeCallResult{true, 0, false};
 }
 
 void* FakeClientPlatform::AllocatePages(std::size_t bytes) {

@@ -14,9 +14,13 @@ struct PipeOutcome {
   bool succeeds = false;
   std::u16string reply;  // written into the reply room when the call succeeds
   uint32_t error = 0;    // the system's code when it fails
+  bool opened = false;   // the pipe was opened, so its owner is judged before the write
 };
 PipeOutcome Reply(std::u16string text);
+// Fails at the open: no owner is judged.
 PipeOutcome CallFails(uint32_t error);
+// Opens the pipe, whose owner is judged, then fails in the exchange.
+PipeOutcome ExchangeFails(uint32_t error);
 PipeOutcome NoServer();    // ERROR_FILE_NOT_FOUND
 PipeOutcome PipeBusy();    // ERROR_PIPE_BUSY
 PipeOutcome SemTimeout();  // ERROR_SEM_TIMEOUT, Wine's answer for a pipe that stays busy
@@ -26,6 +30,7 @@ inline constexpr uint32_t kUnscriptedCallError = 0xFA4E;
 
 struct RecordedPipeCall {
   std::u16string pipe_name;
+  bool written = false;          // the request reached the pipe (not on an open failure or a refusal)
   std::vector<uint8_t> request;  // the request_bytes bytes handed over
   uint32_t request_bytes = 0;
   uint32_t reply_bytes = 0;
@@ -47,6 +52,17 @@ struct RecordedProcessStart {
   std::vector<std::u16string> held_mutexes;
 };
 
+// Who serves every pipe that the fake opens: the owner of its security
+// descriptor and the user of its server process, which the owner check asks
+// for only where the descriptor has no owner.
+struct OwnerScript {
+  PipeAccount descriptor_owner;
+  PipeAccount server_process_user;
+};
+PipeAccount AccountFound(AccountKind kind, std::u16string name);
+PipeAccount NoAccount();                        // the system keeps no owner
+PipeAccount AccountQueryFails(uint32_t error);  // the query itself fails
+
 // How the mutexes of one name behave.
 struct MutexScript {
   bool creation_fails = false;
@@ -62,7 +78,7 @@ inline constexpr uint32_t kSystemErrorTimeout = 1460;
 // A scripted ClientPlatform that records every call, in order, in Events():
 //   "CreateMutex <name>" / "CreateMutex <name> refused", "Wait <name> <outcome>",
 //   "Release <name>" / "Release <name> refused", "Close <name>",
-//   "CallPipe <name>", "WaitForPipe <name> <ms>", "Sleep <ms>",
+//   "CallPipe <name>" / "CallPipe <name> owner refused", "WaitForPipe <name> <ms>", "Sleep <ms>",
 //   "StartProcess <path>", "ModuleFileName", "SystemMessage <code>", "DebugOutput".
 // Mutex ownership is tracked by name, so tests can tell which guards were held
 // at a call and that none is left owned. The fake must outlive the mutexes it
@@ -81,6 +97,8 @@ class FakeClientPlatform : public ClientPlatform {
   // creates a process that is still running.
   void ScriptStart(const ProcessStartResult& result);
   void ScriptMutex(const std::u16string& name, MutexScript script);
+  // Every pipe opened from now on; until then one owned by the client's own user.
+  void ScriptOwner(OwnerScript owner) { owner_ = std::move(owner); }
   void SetModuleFileName(std::u16string name) { module_file_name_ = std::move(name); }
   // Untrimmed, as the system gives it. 2 and 5 have messages from the start.
   void SetSystemMessage(uint32_t code, std::u16string message) {
@@ -89,6 +107,9 @@ class FakeClientPlatform : public ClientPlatform {
 
   const std::vector<std::string>& Events() const { return events_; }
   const std::vector<RecordedPipeCall>& PipeCalls() const { return pipe_calls_; }
+  // What the owner check asked of the opened pipes, in order:
+  // "DescriptorOwner", "ServerProcessUser".
+  const std::vector<std::string>& OwnerQueries() const { return owner_queries_; }
   const std::vector<RecordedWaitForPipe>& PipeWaits() const { return pipe_waits_; }
   const std::vector<uint32_t>& Sleeps() const { return sleeps_; }
   const std::vector<RecordedProcessStart>& ProcessStarts() const { return process_starts_; }
@@ -114,7 +135,7 @@ class FakeClientPlatform : public ClientPlatform {
   bool Lookup(uint32_t code, std::u16string& message) const override;
   // ClientPlatform
   PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
-                          uint32_t reply_bytes, uint32_t timeout_ms) override;
+                          uint32_t reply_bytes, uint32_t timeout_ms, PipeOwnerCheck& owner_check) override;
   void WaitForPipe(const char16_t* pipe_name, uint32_t timeout_ms) override;
   void Sleep(uint32_t milliseconds) override;
   ProcessStartResult StartProcess(const std::u16string& application_path, const std::u16string& command_line,
@@ -141,6 +162,8 @@ class FakeClientPlatform : public ClientPlatform {
   std::u16string module_file_name_;
   std::map<uint32_t, std::u16string> system_messages_;
   std::vector<RecordedPipeCall> pipe_calls_;
+  OwnerScript owner_;
+  std::vector<std::string> owner_queries_;
   std::vector<RecordedWaitForPipe> pipe_waits_;
   std::vector<uint32_t> sleeps_;
   std::vector<RecordedProcessStart> process_starts_;

@@ -65,11 +65,11 @@ class FailingAfterDecision : public ClientPlatform {
       : fake_(fake), decided_(decided), calls_left_(calls) {}
 
   PipeCallResult CallPipe(const char16_t* pipe_name, const void* request, uint32_t request_bytes, void* reply,
-                          uint32_t reply_bytes, uint32_t timeout_ms) override {
+                          uint32_t reply_bytes, uint32_t timeout_ms, PipeOwnerCheck& owner_check) override {
     PipeCallResult result;
     {
       const AllocationWorks works;
-      result = fake_.CallPipe(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms);
+      result = fake_.CallPipe(pipe_name, request, request_bytes, reply, reply_bytes, timeout_ms, owner_check);
     }
     if (decided_ == Decided::kByTheLastCall && --calls_left_ == 0) allocation_fails = true;
     return result;

@@ -40,7 +40,8 @@ class Transaction : public ClientTest {
   // system's part.
   std::u16string Rendering(const RunOutcome& outcome) {
     std::u16string diagnostic;
-    RenderRunDiagnostic(RunOutcome{outcome.result, 0, outcome.reply_came}, fake_, error_message_, diagnostic);
+    RenderRunDiagnostic(RunOutcome{outcome.result, 0, outcome.reply_came, {}}, fake_, error_message_,
+                        diagnostic);
     return diagnostic;
   }
 };

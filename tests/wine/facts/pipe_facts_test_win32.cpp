@@ -181,8 +181,9 @@ TEST(WindowsFacts, ClientIsOnlyIdentifiedWhenTheServerImpersonatesIt) {
       std::vector<char> request(kMessageBytes, '\0');
       std::vector<char> reply(kMessageBytes, '\0');
       Win32ClientPlatform platform(GetModuleHandleW(nullptr));
-      called =
-          platform.CallPipe(pipe.c_str(), request.data(), kMessageBytes, reply.data(), kMessageBytes, 1000);
+      PipeOwnerCheck owner_check;
+      called = platform.CallPipe(pipe.c_str(), request.data(), kMessageBytes, reply.data(), kMessageBytes,
+                                 1000, owner_check);
     });
     failure = server.ServeOnce(level);
     if (!client.Ended(kBoundMs)) server.Close();

@@ -15,6 +15,13 @@ AddressNameMap FakeHandleNames() {
           {kFakeMutex, "mutex"},
           {kFakeInstance, "instance"},
           {kFakeLibrary, "library"},
+          {kFakeOwnToken, "own token"},
+          {kFakeServerToken, "server token"},
+          {kFakeCurrentProcess, "current process"},
+          {kOwnUserSid, "own user SID"},
+          {kOtherUserSid, "other user SID"},
+          {kLocalSystemSid, "LocalSystem SID"},
+          {kAdministratorsSid, "Administrators SID"},
           {INVALID_HANDLE_VALUE, "INVALID_HANDLE_VALUE"}};
 }
 

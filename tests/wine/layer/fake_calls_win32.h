@@ -24,6 +24,26 @@ inline const HANDLE kFakeThread = reinterpret_cast<HANDLE>(0x7108);
 inline const HANDLE kFakeMutex = reinterpret_cast<HANDLE>(0x710C);
 inline const HMODULE kFakeInstance = reinterpret_cast<HMODULE>(0x7200000);
 inline const HMODULE kFakeLibrary = reinterpret_cast<HMODULE>(0x7300000);
+// What the owner queries are given: tokens, the process's own pseudo-handle
+// and accounts' SIDs, laid out as SIDs are (the layer reads the text of one
+// it cannot name).
+inline const HANDLE kFakeOwnToken = reinterpret_cast<HANDLE>(0x7110);
+inline const HANDLE kFakeServerToken = reinterpret_cast<HANDLE>(0x7114);
+inline const HANDLE kFakeCurrentProcess = reinterpret_cast<HANDLE>(0x7118);
+struct FakeSid {
+  BYTE revision;
+  BYTE sub_authority_count;
+  BYTE authority[6];
+  DWORD sub_authority[5];
+};
+inline FakeSid own_user_sid{1, 5, {0, 0, 0, 0, 0, 5}, {21, 1, 2, 3, 1000}};
+inline FakeSid other_user_sid{1, 5, {0, 0, 0, 0, 0, 5}, {21, 1, 2, 3, 1004}};
+inline FakeSid local_system_sid{1, 1, {0, 0, 0, 0, 0, 5}, {18, 0, 0, 0, 0}};
+inline FakeSid administrators_sid{1, 2, {0, 0, 0, 0, 0, 5}, {32, 544, 0, 0, 0}};
+inline void* const kOwnUserSid = &own_user_sid;
+inline void* const kOtherUserSid = &other_user_sid;
+inline void* const kLocalSystemSid = &local_system_sid;
+inline void* const kAdministratorsSid = &administrators_sid;
 
 // An argument rendered as it is written, without quotes ("&exit_code").
 struct Label {

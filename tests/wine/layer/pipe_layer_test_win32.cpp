@@ -1,7 +1,9 @@
 // What the client's pipe call hands to Windows: the pipe opened for reading
-// and writing at identification level (which Wine does not enforce), message
-// read mode set before the one exchange, the handle closed after it; and what
-// the call reports when an open, the wait, the mode or the exchange fails.
+// and writing at identification level (which Wine does not enforce), its
+// owner judged, message read mode set before the one exchange, the handle
+// closed after it; and what the call reports when an open, the wait, the
+// mode or the exchange fails. The owner's queries themselves:
+// pipe_owner_layer_test_win32.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include "case_name.h"
 #include "client/win32/client_platform_win32.h"
 #include "fake_calls_win32.h"
+#include "fake_owner_calls_win32.h"
 #include "protocol/call_schedule.h"
 #include "protocol/request.h"
 
@@ -72,12 +75,14 @@ class PipeLayer : public FakeWin32Test {
 
   PipeCallResult Call() {
     return platform_.CallPipe(kPipeName, request_.data(), kMessageBytes, reply_.data(), kMessageBytes,
-                              kCallSchedule.call_timeout_ms);
+                              kCallSchedule.call_timeout_ms, owner_check_);
   }
 
   Win32ClientPlatform platform_{kFakeInstance};
+  PipeOwnerCheck owner_check_;
 
  private:
+  FakeOwnerCalls owner_calls_{OwnerWorld{}};
   std::vector<char> request_;
   std::vector<char> reply_;
 };
@@ -97,12 +102,16 @@ std::string Exchange() {
                   kMessageBytes, Label{"&bytes_read"}, nullptr);
 }
 std::string ClosePipe() { return CallLine("CloseHandle", kFakePipe); }
+// The opened pipe's owner read and found to be the client's own user.
+Lines OwnerAccepted() { return Then(GetOwner(), ClassifyAs(kOwnUserSid)); }
+// The trace of an open that succeeded, its owner accepted, then of steps.
+Lines OpenedThen(const Lines& steps) { return Then(Then({Open()}, OwnerAccepted()), steps); }
 
 TEST_F(PipeLayer, OpensAtIdentificationLevelSetsMessageModeThenExchangesOnce) {
   const PipeCallResult result = Call();
 
   EXPECT_TRUE(result.succeeded);
-  EXPECT_EQ(Lines({Open(), SetMessageMode(), Exchange(), ClosePipe()}), CallTrace());
+  EXPECT_EQ(OpenedThen({SetMessageMode(), Exchange(), ClosePipe()}), CallTrace());
 }
 
 struct StepFailureCase {
@@ -131,10 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StepFailureCase{"NoPipeOfThatName", {ERROR_FILE_NOT_FOUND}, ERROR_FILE_NOT_FOUND, {Open()}},
         StepFailureCase{"OpenRefused", {ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, {Open()}},
-        StepFailureCase{"BusyThenAnInstanceIsFree",
-                        {ERROR_PIPE_BUSY, kOpened},
-                        ERROR_SUCCESS,
-                        {Open(), WaitForInstance(), Open(), SetMessageMode(), Exchange(), ClosePipe()}},
+        StepFailureCase{
+            "BusyThenAnInstanceIsFree",
+            {ERROR_PIPE_BUSY, kOpened},
+            ERROR_SUCCESS,
+            Then({Open(), WaitForInstance()}, OpenedThen({SetMessageMode(), Exchange(), ClosePipe()}))},
         StepFailureCase{"BusyAndNoInstanceFreesUpInTime",
                         {ERROR_PIPE_BUSY, kOpened, ERROR_SEM_TIMEOUT},
                         ERROR_SEM_TIMEOUT,
@@ -147,15 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"MessageModeRefused",
                         {kOpened, kOpened, ERROR_SUCCESS, ERROR_INVALID_PARAMETER},
                         ERROR_INVALID_PARAMETER,
-                        {Open(), SetMessageMode(), ClosePipe()}},
+                        OpenedThen({SetMessageMode(), ClosePipe()})},
         StepFailureCase{"ReplyLongerThanTheBuffer",
                         {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_MORE_DATA},
                         ERROR_MORE_DATA,
-                        {Open(), SetMessageMode(), Exchange(), ClosePipe()}},
+                        OpenedThen({SetMessageMode(), Exchange(), ClosePipe()})},
         StepFailureCase{"ServerClosesWithoutAReply",
                         {kOpened, kOpened, ERROR_SUCCESS, ERROR_SUCCESS, ERROR_PIPE_NOT_CONNECTED},
                         ERROR_PIPE_NOT_CONNECTED,
-                        {Open(), SetMessageMode(), Exchange(), ClosePipe()}}),
+                        OpenedThen({SetMessageMode(), Exchange(), ClosePipe()})}),
     CaseName());
 
 TEST_F(PipeLayer, WaitsForABusyPipeWithTheGivenTimeOut) {

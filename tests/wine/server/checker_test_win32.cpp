@@ -239,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
                    "DisconnectNamedPipe throws away"},
+        // Wine keeps an owner that the pipe's creator names; Windows would
+        // refuse this one without the privilege to restore files.
+        ServerCase{"PipeOwnedByAnotherAccount",
+                   L"vq_handwritten_server_other_owner.exe",
+                   {kRulePipeOwner},
+                   true,
+                   {},
+                   "owner NT AUTHORITY\\LOCAL SERVICE (another account)"},
         ServerCase{"DropsClientsAfterExit",
                    L"vq_handwritten_server_drops_after_exit.exe",
                    {kRuleClientDuringEnd},
@@ -258,9 +266,13 @@ TEST(ServerChecker, FullCheckStartsTheServerAsTheClientWithEveryForwardedToken) 
             start.find("\"/INTERNALCUSTOMERID:C:\\VQ SERVER CHECK\\INTERNALCUSTOMERID\\\""))
       << start;
   EXPECT_NE(std::string::npos, start.find("vqPipeServer.exe, current directory ")) << start;
-  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 14 checks, all passed (1 skipped)"))
+  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 15 checks, all passed (1 skipped)"))
       << run.lines.back();
   EXPECT_EQ(0u, run.LineOf(kRuleIdle).rfind("skip  ", 0)) << run.LineOf(kRuleIdle);
+  // The kit names the server's own user as the pipe's owner.
+  const std::string owner = run.LineOf(kRulePipeOwner);
+  EXPECT_NE(std::string::npos, owner.find(": owner ")) << owner;
+  EXPECT_NE(std::string::npos, owner.find(" (the account that started the server)")) << owner;
 }
 
 TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {

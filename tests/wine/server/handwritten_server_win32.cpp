@@ -49,6 +49,22 @@ std::wstring PipeNameFromCommandLine() {
   return L"\\\\.\\pipe\\" + line.substr(start, end - start);
 }
 
+// With HW_OTHER_OWNER, a descriptor that names another account
+// (LocalService) as the pipe's owner, as a process of that account would
+// have it; otherwise the system's default security.
+SECURITY_ATTRIBUTES* Security() {
+  if (!HW_OTHER_OWNER) return nullptr;
+  static BYTE owner[SECURITY_MAX_SID_SIZE];
+  static SECURITY_DESCRIPTOR descriptor;
+  static SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+  DWORD size = sizeof(owner);
+  CreateWellKnownSid(WinLocalServiceSid, nullptr, owner, &size);
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+  return &attributes;
+}
+
 HANDLE CreateInstance(bool first) {
   const DWORD type =
       HW_BYTE_MODE ? PIPE_TYPE_BYTE | PIPE_READMODE_BYTE : PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE;
@@ -56,7 +72,7 @@ HANDLE CreateInstance(bool first) {
   const DWORD instances = HW_NO_FIRST_INSTANCE ? PIPE_UNLIMITED_INSTANCES : HW_INSTANCES;
   return CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | first_flag,
                           type | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, instances, kMessageBytes,
-                          kMessageBytes, 0, nullptr);
+                          kMessageBytes, 0, Security());
 }
 
 // Finishes an overlapped operation within timeout_ms; false when it failed
