@@ -9,7 +9,8 @@
 #include "support/module_path.h"
 #include "support/system_mutex.h"
 
-// System error codes that the client's logic tells apart.
+// System error codes that the client's logic tells apart, and the exit code of
+// a process that runs; client_platform_win32.cpp holds them to windows.h.
 inline constexpr uint32_t kSystemErrorFileNotFound = 2;
 inline constexpr uint32_t kSystemErrorAccessDenied = 5;
 inline constexpr uint32_t kSystemErrorSemTimeout = 121;

@@ -2,36 +2,25 @@
 # and the helpers that give a target the flags of its kind. Included once by
 # the top-level CMakeLists.txt; the other build files call the helpers. Only
 # flags that belong to one thing stay beside it: the fuzz targets'
-# instrumentation (clang only), GoogleTest's -w, the resources' /MANIFEST:NO
-# (Visual Studio) and one GCC warning that the allocation tests turn off.
+# instrumentation (clang only), GoogleTest's -w and one GCC warning that the
+# allocation tests turn off.
 #
-# Two families of drivers: GNU-style ones (GCC, and clang with its GNU front
-# end, natively and for MinGW-w64) and Visual Studio's (cl, and clang-cl).
-# A compiler of neither family gets none of these flags. MINGW is true for
-# GCC and for clang when they target MinGW-w64: both drive the MinGW linker,
-# so the -Wl, flags go by it.
+# The flags are those of GNU-style drivers (GCC, and clang with its GNU front
+# end, natively and for MinGW-w64), the only ones built and tested here. A
+# compiler of another family gets none of them: Visual Studio's flags come
+# with the first build that runs it. MINGW is true for GCC and for clang when
+# they target MinGW-w64: both drive the MinGW linker, so the -Wl, flags go by it.
 
-if(MSVC)
-  set(VQ_GNU_STYLE_DRIVER OFF)
-elseif(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$" AND NOT MSVC)
   set(VQ_GNU_STYLE_DRIVER ON)
 else()
   set(VQ_GNU_STYLE_DRIVER OFF)
-  message(WARNING "${CMAKE_CXX_COMPILER_ID} is neither a GNU-style compiler nor Visual Studio's: "
+  message(WARNING "${CMAKE_CXX_COMPILER_ID} is not a GNU-style compiler: "
                   "the build sets none of its warning, reproducibility or linker flags")
 endif()
 
 # --- Every target, native or cross-built (C++ only: the resource compiler takes none of these)
-if(MSVC)
-  # The same strictness with Visual Studio; the sources are UTF-8. The
-  # standard C functions that MSVC calls deprecated are the portable ones.
-  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:/W4;/WX;/utf-8;/permissive->")
-  add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
-  # The static run-time, as -static gives with MinGW: nothing to install beside the programs.
-  # GoogleTest, built from its sources, follows it too.
-  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  set(CMAKE_POLICY_DEFAULT_CMP0091 NEW)
-elseif(VQ_GNU_STYLE_DRIVER)
+if(VQ_GNU_STYLE_DRIVER)
   # -Wdate-time: __DATE__ and __TIME__ would make every build different.
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:CXX>:-Wall;-Wextra;-Wpedantic;-Wshadow;-Wnon-virtual-dtor;-Wdate-time;-Werror>")
@@ -78,17 +67,12 @@ if(MINGW)
   # linker's default) makes Wine read every section into fresh memory at
   # each start. Costs up to a page of padding per section on disk.
   add_link_options(-Wl,--file-alignment=4096 -Wl,--section-alignment=4096)
-elseif(MSVC)
-  # Reproducible with Visual Studio as well: no time stamps in objects or the PE header.
-  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:/Brepro>")
-  add_link_options(/Brepro)
 endif()
 
 # --- Kinds of Windows targets
 
 # vq_windows_program(target): a GUI-subsystem program with a Unicode entry
-# (wWinMain): no console, no window. Visual Studio's linker picks the
-# wWinMain start-up by itself for a WIN32 executable.
+# (wWinMain): no console, no window.
 function(vq_windows_program target)
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   if(MINGW)
@@ -98,7 +82,6 @@ function(vq_windows_program target)
 endfunction()
 
 # vq_console_program(target): a console program with the wide entry wmain.
-# Visual Studio's linker picks the wmain start-up by itself.
 function(vq_console_program target)
   if(MINGW)
     target_link_options(${target} PRIVATE -municode)
@@ -116,21 +99,16 @@ endfunction()
 # vq_undecorated_exports(target name@bytes...): the DLL exports each WINAPI
 # (__stdcall) function under its plain name, which GetProcAddress is given,
 # not under the decorated one that the compilers make of it on x86 (other
-# targets do not decorate).
+# targets do not decorate). The MinGW linker undecorates every export; the
+# names are there for a linker that must be given each one.
 function(vq_undecorated_exports target)
   if(MINGW)
     target_link_options(${target} PRIVATE -Wl,--kill-at)
-  elseif(MSVC AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-    foreach(decorated IN LISTS ARGN)
-      string(REGEX REPLACE "@[0-9]+$" "" plain "${decorated}")
-      target_link_options(${target} PRIVATE "/EXPORT:${plain}=_${decorated}")
-    endforeach()
   endif()
 endfunction()
 
 # vq_no_automatic_exports(target): a DLL that marks nothing for export
-# exports nothing. The MinGW linker would export all its symbols instead;
-# Visual Studio's exports only what is marked.
+# exports nothing. The MinGW linker would export all its symbols instead.
 function(vq_no_automatic_exports target)
   if(MINGW)
     target_link_options(${target} PRIVATE -Wl,--exclude-all-symbols)
@@ -141,8 +119,7 @@ endfunction()
 # C and C++ run-times: the entry is the given symbol (decorated, as the linker
 # sees it) and kernel32.dll the only import. Nothing in it may need unwinding
 # tables, and the compiler must not turn copy loops into calls of memcpy or
-# memset, which are not there. Visual Studio builds it with its static
-# run-time as usual.
+# memset, which are not there.
 function(vq_runtime_free_library target)
   cmake_parse_arguments(ARG "" "ENTRY" "" ${ARGN})
   if(NOT MINGW)

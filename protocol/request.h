@@ -16,10 +16,8 @@ inline constexpr uint32_t kMessageBytes = 67062;
 // zero (33531 units are 67062 bytes).
 inline constexpr std::size_t kMaxRequestTextUnits = kMessageBytes / sizeof(char16_t) - 1;
 
-// The request text: the quoted tokens of kRequestKeywords (/COMMAND:,
-// /IN_FILE:, /OUT_FILE:, /PRODUCT_HANDLE:, /KILL_PID_TIMEOUT:, /VIEW_DIR: and
-// /PHL_HIDDEN_LINES:), in that order where present. Never fails; empty when
-// none is present.
+// The request text: the quoted tokens of kRequestKeywords (protocol/keywords.h),
+// in that table's order where present. Never fails; empty when none is present.
 std::u16string BuildRequestText(const OptionStore& store);
 
 // The kMessageBytes bytes of the request message of text, for a peer that

@@ -10,14 +10,13 @@
 // The server's executable, looked for only in the client's own directory.
 inline constexpr char16_t kServerExecutableName[] = u"vqPipeServer.exe";
 
-// CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS
+// CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS,
+// held to windows.h where the client starts the server (process_start_win32.cpp).
 inline constexpr uint32_t kServerCreationFlags = 0x04000420;
 
 // The server's command line: the quoted tokens of kServerStartKeywords
-// (/SESSION_ID:, /COMMAND:, /INTERNALCUSTOMERID:, /KILL_PID_TIMEOUT:,
-// /CACHE_WND_FOR_BMP_OUTPUT_3D:, /CLIENT_LOG_FILE: and
-// /INTERNAL_TEST_CACHING:), in that order where present, and nothing else (no
-// program name). Never fails; empty when none is present.
+// (protocol/keywords.h), in that table's order where present, and nothing else
+// (no program name). Never fails; empty when none is present.
 std::u16string BuildServerCommandLine(const OptionStore& store);
 
 // Everything CreateProcessW is given for the server, but for its fixed parts

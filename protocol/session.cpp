@@ -8,7 +8,16 @@
 using vq::kSessionIdKeyword;
 
 namespace {
+
 constexpr std::u16string_view kPrefix = kPipeNamePrefix;
+
+// Writes the pipe name of session, without a terminator, into out, which has
+// room for kPrefix.size() + session.size() units.
+void WritePipeName(std::u16string_view session, char16_t* out) {
+  std::copy(kPrefix.begin(), kPrefix.end(), out);
+  std::copy(session.begin(), session.end(), out + kPrefix.size());
+}
+
 }  // namespace
 
 bool GetSessionId(const OptionStore& store, std::u16string& result) {
@@ -21,13 +30,22 @@ bool IsUsableSessionValue(std::u16string_view session) {
   return session.find_first_of(u"\\/") == std::u16string_view::npos;
 }
 
+std::u16string MakePipeName(std::u16string_view session) {
+  if (!IsUsableSessionValue(session)) return std::u16string();
+  // Sized by resize: sized by its constructor, GCC 12 takes the copy below
+  // for one past the string's own short buffer and warns, wrongly.
+  std::u16string name;
+  name.resize(kPrefix.size() + session.size());
+  WritePipeName(session, name.data());
+  return name;
+}
+
 TextBlock BuildPipeNameForSession(std::u16string_view session) {
   if (!IsUsableSessionValue(session)) return nullptr;
   TextBlock name(AllocateText(kPrefix.size() + session.size() + 1));
   if (!name) return nullptr;
   // The block comes zeroed, so the last unit is already the terminator.
-  std::copy(kPrefix.begin(), kPrefix.end(), name.get());
-  std::copy(session.begin(), session.end(), name.get() + kPrefix.size());
+  WritePipeName(session, name.get());
   return name;
 }
 

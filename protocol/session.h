@@ -31,10 +31,15 @@ bool GetSessionId(const OptionStore& store, std::u16string& result);
 // reach the pipe root.
 bool IsUsableSessionValue(std::u16string_view session);
 
-// "\\.\pipe\" followed by the session value, in a zero-terminated block of
-// exactly prefix + session + 1 units that the caller owns. Returns a null
-// block when the value is not usable (see IsUsableSessionValue) or memory
-// runs out.
+// The session's pipe as every peer names it: "\\.\pipe\" followed by the
+// session value. Empty when the value is not usable (see
+// IsUsableSessionValue). Throws only std::bad_alloc.
+std::u16string MakePipeName(std::u16string_view session);
+
+// MakePipeName's name in a zero-terminated block of exactly prefix + session
+// + 1 units that the caller owns, for the client, which reports running out
+// of memory as a name it cannot build. Returns a null block when the value is
+// not usable or memory runs out.
 TextBlock BuildPipeNameForSession(std::u16string_view session);
 
 // BuildPipeNameForSession of the store's /SESSION_ID: value (upper-cased).

@@ -91,7 +91,9 @@ std::u16string DescribeReadOutcome(const ReadOutcome& outcome) {
       text = u"the message holds no terminating zero unit in its ";
       break;
     case RequestFault::kTooLong:
-      text = u"the message is longer than a request's 67062 bytes: ";
+      text = u"the message is longer than a request's ";
+      AppendDecimal(text, static_cast<int32_t>(kMessageBytes));
+      text += u" bytes: ";
       break;
     case RequestFault::kTextOutsideQuotes:
       text = u"text outside the quoted tokens at unit ";

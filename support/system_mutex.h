@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+// A wait without a time-out (INFINITE; the client's mutex holds it to windows.h).
 inline constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
 // How a wait on a mutex ended (WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT,

@@ -50,7 +50,7 @@ class ServerChecks {
     CheckProgramImage(
         start.application_path.empty() ? folder_ + u"\\" + kServerExecutableName : start.application_path,
         report_);
-    pipe_ = AsWide(kPipeNamePrefix) + std::wstring(AsWide(session.c_str()));
+    pipe_ = AsWide(MakePipeName(session).c_str());
     ULONGLONG pipe_ms = 0;
     const HANDLE server = StartAndWait(start, true, &pipe_ms);
     if (server != nullptr) {
@@ -204,7 +204,7 @@ class ServerChecks {
       report_.Skip(kRuleIdle, "waited for only with --expect-exit");
       return;
     }
-    pipe_ = AsWide(kPipeNamePrefix) + std::wstring(AsWide(session.c_str()));
+    pipe_ = AsWide(MakePipeName(session).c_str());
     HANDLE server =
         StartAndWait(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), false);
     if (server == nullptr) {

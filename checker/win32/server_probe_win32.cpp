@@ -10,6 +10,7 @@
 #include "protocol/call_schedule.h"
 #include "protocol/request.h"
 
+static_assert(kMessageBytes == 67062, "the texts of a reply too long and their advice name the message size");
 namespace {
 
 // The client's own schedule after a start, so that the checker cannot drift

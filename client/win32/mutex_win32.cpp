@@ -9,6 +9,8 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
 
+static_assert(kInfinite == INFINITE, "a wait without a time-out keeps Windows' number");
+
 namespace {
 
 class Win32SystemMutex final : public SystemMutex {

@@ -5,6 +5,11 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
+#include "protocol/server_start.h"
+
+static_assert(kServerCreationFlags ==
+                  (CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT | NORMAL_PRIORITY_CLASS),
+              "creation flags keep Windows' numbers");
 
 // The server expects the start-up record of a 32-bit program: all zero but its size.
 static_assert(sizeof(void*) != 4 || sizeof(STARTUPINFOW) == 68,

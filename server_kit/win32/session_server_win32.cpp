@@ -163,7 +163,7 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
 }
 
 int32_t SessionServer::ServeSession(std::u16string_view session, RequestHandler& handler) {
-  const std::u16string pipe_name = kPipeNamePrefix + std::u16string(session);
+  const std::u16string pipe_name = MakePipeName(session);
   const unsigned count = settings_.instances;
   // Without the descriptor the pipe would be open to every local user.
   ServerEventHook* const hook = settings_.events;

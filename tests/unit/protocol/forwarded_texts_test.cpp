@@ -63,23 +63,17 @@ TEST_P(ForwardedTexts, AreBuiltFromTheGivenStore) {
   EXPECT_EQ(GetParam().text, GetParam().build(given));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, ForwardedTexts,
     ::testing::Values(
-        BuiltTextCase{"RequestFirstOccurrenceWins",
-                      &BuildRequestText,
-                      {u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"},
-                      u"\"/COMMAND:EXIT\"\"/IN_FILE:\""},
-        BuiltTextCase{"ServerLineFirstOccurrenceWinsAndQuotedBlanksStay",
-                      &BuildServerCommandLine,
-                      {u"/session_id:a b", u"/session_id:c", u"/command:EXIT", u"/command:NO_OP"},
-                      u"\"/SESSION_ID:A B\"\"/COMMAND:EXIT\""},
-        BuiltTextCase{"RequestTakesTheGivenStore", &BuildRequestText, {u"/view_dir:d"}, u"\"/VIEW_DIR:D\""},
-        BuiltTextCase{"ServerLineTakesTheGivenStore",
-                      &BuildServerCommandLine,
-                      {u"/session_id:given"},
-                      u"\"/SESSION_ID:GIVEN\""}),
+        //            name                                                build                    tokens                                                                       text
+        BuiltTextCase{"RequestFirstOccurrenceWins",                       &BuildRequestText,       {u"/command:EXIT", u"/in_file:", u"/command:NO_OP", u"/in_file:b"},          u"\"/COMMAND:EXIT\"\"/IN_FILE:\""},
+        BuiltTextCase{"ServerLineFirstOccurrenceWinsAndQuotedBlanksStay", &BuildServerCommandLine, {u"/session_id:a b", u"/session_id:c", u"/command:EXIT", u"/command:NO_OP"}, u"\"/SESSION_ID:A B\"\"/COMMAND:EXIT\""},
+        BuiltTextCase{"RequestTakesTheGivenStore",                        &BuildRequestText,       {u"/view_dir:d"},                                                            u"\"/VIEW_DIR:D\""},
+        BuiltTextCase{"ServerLineTakesTheGivenStore",                     &BuildServerCommandLine, {u"/session_id:given"},                                                      u"\"/SESSION_ID:GIVEN\""}),
     CaseName());
+// clang-format on
 
 // Where each option goes: into the request text, onto the server's command
 // line, both, or neither.

@@ -53,6 +53,15 @@ TEST_P(SessionValues, NameThePipeAndTheStartGuardInUpperCaseOrNothing) {
   EXPECT_EQ(mutex_name, MakeMutexName(pipe_name.get()));
 }
 
+// The kit and the checker name the pipe as the client does, and refuse the
+// same session values.
+TEST_P(SessionValues, NameThePipeOfEveryPeerAsTheClientDoes) {
+  SetCommandLine({u"/command:NO_OP", GetParam().option});
+  std::u16string session;
+  GetSessionId(options_, session);
+  EXPECT_EQ(GetParam().pipe_name, MakePipeName(session));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, SessionValues,
     ::testing::Values(

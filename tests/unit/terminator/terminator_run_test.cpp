@@ -191,24 +191,18 @@ TEST_P(TerminatorOtherProcess, LeavesAProcessAloneThatWasOpenedByAnotherIdentifi
   EXPECT_TRUE(fake.debug_texts.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Identifiers, TerminatorOtherProcess,
     ::testing::Values(
-        OtherProcessCase{
-            "HeldHandleOfANeighbour", u"/KILL_PID:41", {}, {40}, {"open 41 access 0x101001", "close 41"}},
-        OtherProcessCase{"HeldHandleOfAnyOther", u"/KILL_PID:40", {}, {48}, {kOpenHeld, kClose}},
+        //               name                                                  pid_option       open_errors  handle_process_ids  calls
+        OtherProcessCase{"HeldHandleOfANeighbour",                             u"/KILL_PID:41", {},          {40},               {"open 41 access 0x101001", "close 41"}},
+        OtherProcessCase{"HeldHandleOfAnyOther",                               u"/KILL_PID:40", {},          {48},               {kOpenHeld, kClose}},
         // Without the right to ask, only a multiple of 4 is sure to be its own process.
-        OtherProcessCase{"TerminateOnlyHandleOfAnIdentifierWindowsNeverGives",
-                         u"/KILL_PID:43",
-                         {5},
-                         {},
-                         {"open 43 access 0x101001", "open 43 access 0x1", "close 43"}},
-        OtherProcessCase{"ReopenedHandleOfAnother",
-                         u"/KILL_PID:40",
-                         {5},
-                         {0, 44},
-                         {kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose}}),
+        OtherProcessCase{"TerminateOnlyHandleOfAnIdentifierWindowsNeverGives", u"/KILL_PID:43", {5},         {},                 {"open 43 access 0x101001", "open 43 access 0x1", "close 43"}},
+        OtherProcessCase{"ReopenedHandleOfAnother",                            u"/KILL_PID:40", {5},         {0, 44},            {kOpenHeld, kOpenTerminateOnly, kClose, kSleep, kOpenTerminateOnly, kClose}}),
     CaseName());
+// clang-format on
 
 struct EndingCase {
   const char* name;
