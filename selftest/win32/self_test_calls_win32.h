@@ -43,6 +43,8 @@
   /* files and folders */                     \
   CALL(CreateFileW)                           \
   CALL(ReadFile)                              \
+  CALL(GetFileSizeEx)                         \
+  CALL(SetFilePointerEx)                      \
   CALL(WriteFile)                             \
   CALL(CreateDirectoryW)                      \
   CALL(RemoveDirectoryW)                      \

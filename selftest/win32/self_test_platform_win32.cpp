@@ -298,8 +298,15 @@ bool Win32SelfTestPlatform::MakeFolder(const std::string& path) {
          selftest_win32.GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path) {
-  return ::ReadWholeFile(WideFromUtf8(path));
+std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path,
+                                                                std::size_t most_bytes) {
+  return ::ReadWholeFile(WideFromUtf8(path), most_bytes);
 }
+
+std::optional<FileEnd> Win32SelfTestPlatform::ReadFileEnd(const std::string& path, std::size_t most_bytes) {
+  return ::ReadFileEnd(WideFromUtf8(path), most_bytes);
+}
+
+uint64_t Win32SelfTestPlatform::FileBytes(const std::string& path) { return ::FileBytes(WideFromUtf8(path)); }
 
 void Win32SelfTestPlatform::Print(std::string_view line) { PrintLine(line); }

@@ -40,7 +40,9 @@ class Win32SelfTestPlatform : public SelfTestPlatform {
   FinishOutcome Finish(int run, bool at_limit) override;
   uint64_t NowMs() override;
   bool MakeFolder(const std::string& path) override;
-  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t most_bytes) override;
+  std::optional<FileEnd> ReadFileEnd(const std::string& path, std::size_t most_bytes) override;
+  uint64_t FileBytes(const std::string& path) override;
   void Print(std::string_view line) override;
 
  private:

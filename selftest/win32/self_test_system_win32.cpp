@@ -158,18 +158,62 @@ bool RemoveLongFolderTree(const std::wstring& folder) {
 
 bool RemoveFolderTree(const std::wstring& folder) { return RemoveLongFolderTree(LongPathForm(folder)); }
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
+namespace {
+
+UniqueHandle OpenToRead(const std::wstring& path) {
+  return UniqueHandle(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  return selftest_win32.GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// Up to most_bytes from where the file stands.
+std::string ReadUpTo(HANDLE file, std::size_t most_bytes) {
   std::string bytes;
   char chunk[65536];
   DWORD read = 0;
-  while (selftest_win32.ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+  while (bytes.size() < most_bytes) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof(chunk), most_bytes - bytes.size()));
+    if (!selftest_win32.ReadFile(file, chunk, wanted, &read, nullptr) || read == 0) break;
     bytes.append(chunk, read);
   }
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path, std::size_t most_bytes) {
+  const UniqueHandle file = OpenToRead(path);
+  if (!file) return std::nullopt;
+  if (SizeOf(file.Get()) > most_bytes) return std::nullopt;
+  // One byte more than allowed tells a file that grew since.
+  std::string bytes = ReadUpTo(file.Get(), most_bytes + 1);
+  if (bytes.size() > most_bytes) return std::nullopt;
+  return bytes;
+}
+
+std::optional<FileEnd> ReadFileEnd(const std::wstring& path, std::size_t most_bytes) {
+  const UniqueHandle file = OpenToRead(path);
+  if (!file) return std::nullopt;
+  const uint64_t size = SizeOf(file.Get());
+  const uint64_t start = size > most_bytes ? size - most_bytes : 0;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(start);
+  if (start > 0 && !selftest_win32.SetFilePointerEx(file.Get(), distance, nullptr, FILE_BEGIN)) {
+    return std::nullopt;
+  }
+  std::string bytes = ReadUpTo(file.Get(), most_bytes);
+  const uint64_t whole = std::max<uint64_t>(size, start + bytes.size());
+  return FileEnd{std::move(bytes), whole};
+}
+
+uint64_t FileBytes(const std::wstring& path) {
+  const UniqueHandle file = OpenToRead(path);
+  return file ? SizeOf(file.Get()) : 0;
 }
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {

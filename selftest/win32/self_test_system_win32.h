@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "selftest/self_test_platform.h"
 
 // vqSelfTest's dealings with the system apart from running the programs:
 // text conversion, files and folders, the console, and what the report says
@@ -27,7 +31,14 @@ std::wstring MakeScratchFolder();
 // gone.
 bool RemoveFolderTree(const std::wstring& folder);
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path);
+// The file's content; nothing when it cannot be read or holds more than
+// most_bytes.
+std::optional<std::string> ReadWholeFile(const std::wstring& path, std::size_t most_bytes);
+// The file's last at most most_bytes, and its size; nothing of it before
+// them is read.
+std::optional<FileEnd> ReadFileEnd(const std::wstring& path, std::size_t most_bytes);
+// The file's size; 0 when it cannot be opened.
+uint64_t FileBytes(const std::wstring& path);
 // Creates or replaces the file. False, with GetLastError, when it cannot.
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 

@@ -147,6 +147,43 @@ TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
   EXPECT_TRUE(left.empty());
 }
 
+// A program that floods its output is ended as what it is, the run goes
+// on, both files are written with only the end of its output, and the
+// scratch folder with the flood in it is gone.
+TEST_F(SelfTestRunner, EndsAProgramThatFloodsItsOutputAndGoesOn) {
+  WriteManifest(
+      "flooding\t40\tvq_selftest_fixture.exe\t--gtest_filter=Flood.*\n"
+      "passing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Passes\n");
+  const ULONGLONG start = GetTickCount64();
+  const RunnerRun run = RunRunner(L"");
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_EQ(1u, run.exit_code) << run.output;
+  for (const char* line :
+       {"FLOOD  flooding  vq_selftest_fixture.exe printed more than 16 MiB and was ended",
+        "PASS   passing  1 test", "vqSelfTest: 2 test programs, 2 tests: 1 failed in 1 program"}) {
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\n" << run.output;
+  }
+  // Ended for its output, not at its time limit.
+  EXPECT_LT(elapsed, 40000u);
+
+  const std::string junit = ReadBytes(results_.File(L"selftest-results.xml"));
+  const XmlOutcome results = ReadXml(junit);
+  ASSERT_TRUE(results.ok) << results.error;
+  const std::vector<const XmlElement*> outputs =
+      results.root.Children("testsuite")[0]->Children("system-out");
+  ASSERT_EQ(1u, outputs.size());
+  EXPECT_EQ(0u, outputs[0]->text.find("[... the first ")) << outputs[0]->text.substr(0, 100);
+  EXPECT_LE(outputs[0]->text.size(), 64100u);
+  EXPECT_LT(junit.size(), 100000u);
+  const std::string report = ReadBytes(results_.File(L"selftest-report.txt"));
+  EXPECT_NE(std::string::npos, report.find("Output of flooding:\r\n  [... the first "))
+      << report.substr(0, 2000);
+  EXPECT_LT(report.size(), 140000u);
+  const std::wstring scratch = ScratchFolder(run.output);
+  ASSERT_FALSE(scratch.empty()) << run.output;
+  EXPECT_FALSE(FileExists(scratch));
+}
+
 TEST_F(SelfTestRunner, ListsAndRunsOnlyWhatItIsAskedTo) {
   WriteManifest(kEveryOutcome);
   const RunnerRun list = RunRunner(L"--list --only failing --only passing");
