@@ -24,6 +24,7 @@
   CALL(ResumeThread)                          \
   CALL(TerminateProcess)                      \
   CALL(GetExitCodeProcess)                    \
+  CALL(GetProcessTimes)                       \
   CALL(WaitForSingleObject)                   \
   CALL(WaitForMultipleObjects)                \
   CALL(OpenProcess)                           \

@@ -86,8 +86,9 @@ class ScratchFolderRemoval {
 int RunInScratchFolder(const SelfTestOptions& options, const std::vector<ManifestEntry>& entries,
                        const std::wstring& bundle, const std::wstring& scratch) {
   std::vector<std::string> header = {VQ_SELFTEST_VERSION_LINE, "bundle: " + Utf8FromWide(bundle)};
-  const bool nested_jobs = JobsNest();
-  for (const std::string& line : SystemDescription(nested_jobs)) header.push_back(line);
+  const bool nested_jobs = !options.no_nested_jobs && JobsNest();
+  for (const std::string& line : SystemDescription(nested_jobs, options.no_nested_jobs))
+    header.push_back(line);
   header.push_back(OptionsLine(options));
   header.push_back("scratch folder: " + Utf8FromWide(scratch) +
                    (options.keep ? " (kept)" : " (removed afterwards)"));
@@ -152,8 +153,15 @@ int wmain(int argc, wchar_t** argv) {
     return kSelfTestAllPassed;
   }
 
-  const std::wstring scratch = MakeScratchFolder();
-  if (scratch.empty()) return CannotRun("cannot make a scratch folder in the user's temporary folder");
+  const std::wstring parent = ScratchParent(WideFromUtf8(options.scratch_in));
+  const std::wstring scratch = MakeScratchFolder(parent);
+  if (scratch.empty()) {
+    const DWORD error = selftest_win32.GetLastError();
+    return CannotRun("cannot make a scratch folder in " +
+                     (parent.empty() ? std::string("the user's temporary folder") : Utf8FromWide(parent)) +
+                     " (system error " + std::to_string(error) +
+                     "): name an existing folder that you can write to with --scratch");
+  }
   const ScratchFolderRemoval removal(scratch, options.keep);
   try {
     return RunInScratchFolder(options, entries, bundle, scratch);

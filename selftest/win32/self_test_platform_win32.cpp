@@ -61,28 +61,37 @@ std::string FileNameOf(const std::wstring& path) {
   return Utf8FromWide(path.substr(path.find_last_of(L"\\/") + 1));
 }
 
-// The programs of the processes in the job other than the program itself
-// and the console host that the system gives a program with a console of
-// its own. A program that has just ended may still be listed for a moment,
-// so it is left out by its identifier, not by a count.
-std::vector<std::string> OtherProgramsInJob(HANDLE job, DWORD program_id) {
+bool IsConsoleHost(const std::string& program) {
+  return Utf8FromWide(UpperCase(WideFromUtf8(program))) == "CONHOST.EXE";
+}
+
+struct EndedProcess {
+  DWORD id = 0;
+  std::string program;
+};
+
+// The processes in the job other than the program itself and the console
+// host that the system gives a program with a console of its own. A
+// program that has just ended may still be listed for a moment, so it is
+// left out by its identifier, not by a count.
+std::vector<EndedProcess> OthersInJob(HANDLE job, DWORD program_id) {
   JobProcessIds processes{};
   if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicProcessIdList, &processes,
                                                 sizeof(processes), nullptr)) {
     return {};
   }
-  std::vector<std::string> programs;
+  std::vector<EndedProcess> others;
   const DWORD listed = std::min<DWORD>(processes.listed, kJobProcessIdsListed);
   for (DWORD i = 0; i < listed; ++i) {
-    if (processes.ids[i] == program_id) continue;
-    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                                          static_cast<DWORD>(processes.ids[i])));
+    const auto id = static_cast<DWORD>(processes.ids[i]);
+    if (id == program_id) continue;
+    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     // One that cannot be opened has ended already.
     if (!process) continue;
     const std::string program = FileNameOf(ImageOf(process.Get()));
-    if (Utf8FromWide(UpperCase(WideFromUtf8(program))) != "CONHOST.EXE") programs.push_back(program);
+    if (!IsConsoleHost(program)) others.push_back({id, program});
   }
-  return programs;
+  return others;
 }
 
 // The attribute list that lets a new process inherit these handles and no
@@ -142,6 +151,38 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
   }
   environment.push_back(L'\0');
   return environment;
+}
+
+uint64_t CreationTime(HANDLE process) {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!selftest_win32.GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::vector<std::string> EndDescendants(const ProcessFamily& family,
+                                        const std::vector<DWORD>& already_ended) {
+  std::vector<UniqueHandle> ended;
+  std::vector<std::string> programs;
+  for (const SeenProcess& seen : family.Descendants()) {
+    if (std::find(already_ended.begin(), already_ended.end(), seen.id) != already_ended.end()) continue;
+    UniqueHandle process(selftest_win32.OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, seen.id));
+    // Ended already, or its identifier now another process's.
+    if (!process || CreationTime(process.Get()) != seen.created) continue;
+    if (selftest_win32.WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) continue;
+    const std::string program = FileNameOf(ImageOf(process.Get()));
+    // The console host of the program's console ends with its last process.
+    if (IsConsoleHost(program)) continue;
+    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
+      programs.push_back(program);
+      ended.push_back(std::move(process));
+    }
+  }
+  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  return programs;
 }
 
 std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
@@ -241,7 +282,10 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
     run.in_job = true;
   } else {
     run.note = "ran outside a job of its own (system error " + std::to_string(selftest_win32.GetLastError()) +
-               "): only what runs from its folder was ended after it";
+               "): only what descends from it or runs from its folder was ended after it";
+  }
+  if (!run.in_job || containment_ == JobContainment::kChildrenBreakAway) {
+    run.family.emplace(created.dwProcessId, CreationTime(created.hProcess));
   }
   selftest_win32.ResumeThread(created.hThread);
   run.process.thread.Reset();
@@ -251,8 +295,38 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
   return outcome;
 }
 
+void Win32SelfTestPlatform::LookAtFamilies() {
+  const bool any =
+      std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return run.family.has_value(); });
+  if (!any) return;
+  const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  std::vector<PROCESSENTRY32W> entries;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
+       more = selftest_win32.Process32NextW(snapshot.Get(), &entry)) {
+    entries.push_back(entry);
+  }
+  for (Run& run : runs_) {
+    if (!run.family) continue;
+    std::vector<SeenProcess> seen;
+    for (const PROCESSENTRY32W& listed : entries) {
+      if (!run.family->Knows(listed.th32ParentProcessID) && !run.family->Knows(listed.th32ProcessID))
+        continue;
+      const UniqueHandle process(
+          selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.th32ProcessID));
+      const uint64_t created = process ? CreationTime(process.Get()) : 0;
+      if (created != 0)
+        seen.push_back(SeenProcess{listed.th32ProcessID, listed.th32ParentProcessID, created});
+    }
+    run.family->Take(seen);
+  }
+}
+
 int Win32SelfTestPlatform::WaitForAnyEnd(uint32_t timeout_ms) {
   if (runs_.empty()) return -1;
+  LookAtFamilies();
   std::vector<HANDLE> processes;
   for (const Run& run : runs_) processes.push_back(run.process.process.Get());
   const auto count = static_cast<DWORD>(std::min<std::size_t>(processes.size(), kMostWaitHandles));
@@ -271,8 +345,14 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   if (found == runs_.end()) return outcome;
   Run& run = *found;
   const HANDLE process = run.process.process.Get();
+  // The last look, for what it started since the one before.
+  if (run.family) LookAtFamilies();
+  std::vector<DWORD> ended_ids;
   if (run.in_job) {
-    outcome.processes_ended = OtherProgramsInJob(run.job.Get(), run.process.process_id);
+    for (EndedProcess& other : OthersInJob(run.job.Get(), run.process.process_id)) {
+      ended_ids.push_back(other.id);
+      outcome.processes_ended.push_back(std::move(other.program));
+    }
     if (at_limit || !outcome.processes_ended.empty()) {
       selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
     }
@@ -283,7 +363,12 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   DWORD exit_code = 0;
   selftest_win32.GetExitCodeProcess(process, &exit_code);
   outcome.exit_code = exit_code;
-  // What broke away from the job, or ran without one.
+  // What broke away from the job, or ran without one: wherever its program lies ...
+  if (run.family) {
+    for (std::string& program : EndDescendants(*run.family, ended_ids))
+      outcome.processes_ended.push_back(std::move(program));
+  }
+  // ... and what runs from the program's folder, however it got there.
   for (std::string& program : EndProcessesInFolder(run.folder))
     outcome.processes_ended.push_back(std::move(program));
   outcome.note = run.note;

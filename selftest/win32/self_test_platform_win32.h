@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
+#include "selftest/process_family.h"
 #include "selftest/self_test_platform.h"
 
 // How the test programs' processes are contained.
@@ -17,7 +19,8 @@ enum class JobContainment {
   kNested,
   // Where jobs do not nest (Windows 7), a program's children could not join
   // a job of the program's own while they are in the runner's: they break
-  // away from it, and what is left of them is found by their folder.
+  // away from it, and what is left of them is found by descent from the
+  // program, wherever their programs lie, and by their folder.
   kChildrenBreakAway,
 };
 
@@ -30,7 +33,10 @@ inline constexpr UINT kEndedAtLimitExitCode = 0xE1D0E1D0;
 // kills its processes when it is closed and lets none of them wait on an
 // error box (JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION); then resumed.
 // At its end (or its limit) the job is ended, and every process still
-// running from the program's folder is ended too.
+// running from the program's folder is ended too. Where the job does not
+// hold the program's children (they break away, or the program is in no
+// job of its own), the processes are looked at each time the runner waits,
+// and what descends from the program is ended after it too.
 class Win32SelfTestPlatform : public SelfTestPlatform {
  public:
   explicit Win32SelfTestPlatform(JobContainment containment) : containment_(containment) {}
@@ -53,7 +59,12 @@ class Win32SelfTestPlatform : public SelfTestPlatform {
     std::wstring folder;
     bool in_job = false;
     std::string note;
+    // What descends from the program, where the job does not hold it.
+    std::optional<ProcessFamily> family;
   };
+
+  // Takes a look at the system's processes into each family.
+  void LookAtFamilies();
 
   JobContainment containment_;
   std::vector<Run> runs_;
@@ -80,6 +91,16 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
 // (nested jobs: Windows 8 and later). Tried on a suspended copy of
 // vqSelfTest.exe that never runs.
 bool JobsNest();
+
+// The creation time of the process, as FILETIME's count; 0 when the
+// system cannot tell.
+uint64_t CreationTime(HANDLE process);
+
+// Ends the family's descendants that still run (each checked by its
+// creation time to be the process that was seen), other than those in
+// already_ended, and waits a moment for each. The file names of their
+// programs.
+std::vector<std::string> EndDescendants(const ProcessFamily& family, const std::vector<DWORD>& already_ended);
 
 // Ends every process whose executable lies in folder (a path with a
 // trailing backslash, compared without regard to case) and waits a moment

@@ -97,12 +97,21 @@ std::wstring ExecutableFolder() {
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
-std::wstring MakeScratchFolder() {
+std::wstring ScratchParent(const std::wstring& chosen) {
+  if (!chosen.empty()) {
+    std::wstring folder = FullPath(chosen);
+    if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
+    return folder;
+  }
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD length = selftest_win32.GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return std::wstring();
-  const std::wstring base =
-      std::wstring(temp, length) + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
+  return std::wstring(temp, length);
+}
+
+std::wstring MakeScratchFolder(const std::wstring& parent) {
+  if (parent.empty()) return std::wstring();
+  const std::wstring base = parent + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
   // A folder of an earlier run whose process had the same id may be left.
   for (int attempt = 1; attempt <= kScratchNames; ++attempt) {
     const std::wstring folder = (attempt == 1 ? base : base + L"-" + std::to_wstring(attempt)) + L"\\";
@@ -256,7 +265,7 @@ void PrintLine(std::string_view line, bool to_error) {
   selftest_win32.WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-std::vector<std::string> SystemDescription(bool nested_jobs) {
+std::vector<std::string> SystemDescription(bool nested_jobs, bool told_not_to_nest) {
   std::vector<std::string> lines;
   OsVersion version;
   std::string system = "unknown";
@@ -272,10 +281,13 @@ std::vector<std::string> SystemDescription(bool nested_jobs) {
   lines.push_back("rights: " + Elevation());
   BOOL in_job = FALSE;
   selftest_win32.IsProcessInJob(selftest_win32.GetCurrentProcess(), nullptr, &in_job);
-  std::string jobs = nested_jobs ? "each test program in a job of its own"
-                                 : "each test program in a job of its own, which lets the processes it "
-                                   "starts break away (this system has no nested jobs); those are ended "
-                                   "by their folder";
+  std::string jobs = nested_jobs
+                         ? "each test program in a job of its own"
+                         : std::string(
+                               "each test program in a job of its own, which lets the processes it "
+                               "starts break away (") +
+                               (told_not_to_nest ? "--no-nested-jobs" : "this system has no nested jobs") +
+                               "); those are ended after it, found by descent from it and by their folder";
   if (in_job != FALSE) jobs += "; vqSelfTest itself runs in a job of its caller";
   lines.push_back("jobs: " + jobs);
   SYSTEMTIME now{};

@@ -22,9 +22,16 @@ std::string Utf8FromWide(std::wstring_view text);
 // system cannot say.
 std::wstring ExecutableFolder();
 
-// A new, empty folder "vqSelfTest-<process id>[-n]\" in the user's
-// temporary folder; empty when none can be made.
-std::wstring MakeScratchFolder();
+// The folder in which the scratch folder is made, with a trailing
+// backslash: the chosen one completed from the current directory, or, when
+// none is chosen, the user's temporary folder as GetTempPathW gives it (TMP,
+// else TEMP, else the user's profile folder). Empty when the system cannot
+// say.
+std::wstring ScratchParent(const std::wstring& chosen);
+
+// A new, empty folder "vqSelfTest-<process id>[-n]\" in parent (which
+// must exist); empty, with GetLastError, when none can be made.
+std::wstring MakeScratchFolder(const std::wstring& parent);
 
 // Removes the folder and everything in it, trying again for a while where
 // a file is still held by a process that has just ended. True when it is
@@ -51,6 +58,7 @@ void PrintLine(std::string_view line, bool to_error = false);
 
 // The lines that the report begins with: the system and its version, Wine
 // where it is Wine, whether the run is elevated, how the test programs are
-// held in jobs (nested_jobs: as JobsNest says) and whether vqSelfTest is in
-// a job already, and the time in UTC.
-std::vector<std::string> SystemDescription(bool nested_jobs);
+// held in jobs (nested_jobs: as JobsNest says, unless told_not_to_nest by
+// --no-nested-jobs) and whether vqSelfTest is in a job already, and the
+// time in UTC.
+std::vector<std::string> SystemDescription(bool nested_jobs, bool told_not_to_nest);

@@ -284,7 +284,8 @@ TEST_F(SelfTestPlatformLayer, AProgramThatCannotJoinTheJobStillRunsAndIsEndedByI
   const FinishOutcome finished = platform.Finish(launched.run, true);
   EXPECT_EQ((std::vector<std::string>{"TerminateProcess"}), world.calls);
   EXPECT_EQ(
-      "ran outside a job of its own (system error 5): only what runs from its folder was ended after it",
+      "ran outside a job of its own (system error 5): only what descends from it or runs from its folder was "
+      "ended after it",
       finished.note);
 }
 
