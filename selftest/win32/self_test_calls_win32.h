@@ -57,6 +57,8 @@
   CALL(GetTempPathW)                          \
   CALL(GetModuleFileNameW)                    \
   CALL(GetFullPathNameW)                      \
+  CALL(GetLongPathNameW)                      \
+  CALL(CompareStringOrdinal)                  \
   /* time, console, text */                   \
   CALL(GetTickCount64)                        \
   CALL(GetSystemTime)                         \

@@ -188,7 +188,7 @@ std::vector<std::string> EndDescendants(const ProcessFamily& family,
 std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
   const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return {};
-  const std::wstring prefix = UpperCase(folder);
+  const std::wstring prefix = LongPath(folder);
   std::vector<UniqueHandle> ended;
   std::vector<std::string> programs;
   PROCESSENTRY32W entry{};
@@ -200,7 +200,7 @@ std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process) continue;
     const std::wstring image = ImageOf(process.Get());
-    if (image.empty() || UpperCase(image).rfind(prefix, 0) != 0) continue;
+    if (image.empty() || !StartsWithName(LongPath(image), prefix)) continue;
     if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
       programs.push_back(FileNameOf(image));
       ended.push_back(std::move(process));

@@ -106,7 +106,9 @@ std::wstring ScratchParent(const std::wstring& chosen) {
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD length = selftest_win32.GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return std::wstring();
-  return std::wstring(temp, length);
+  // A TEMP of 8.3 names ("C:\Users\ANNMAR~1\...") in its long form: the
+  // system names the programs started from it by their long names.
+  return LongPath(std::wstring(temp, length));
 }
 
 std::wstring MakeScratchFolder(const std::wstring& parent) {
@@ -248,6 +250,20 @@ std::wstring FullPath(const std::wstring& path) {
   if (length == 0 || length >= kLongestPath) return path;
   full.resize(length);
   return full;
+}
+
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring long_path(kLongestPath, L'\0');
+  const DWORD length = selftest_win32.GetLongPathNameW(path.c_str(), long_path.data(), kLongestPath);
+  if (length == 0 || length >= kLongestPath) return path;
+  long_path.resize(length);
+  return long_path;
+}
+
+bool StartsWithName(const std::wstring& text, const std::wstring& prefix) {
+  if (text.size() < prefix.size()) return false;
+  return selftest_win32.CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                             static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
 void PrintLine(std::string_view line, bool to_error) {

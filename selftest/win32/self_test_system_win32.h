@@ -52,6 +52,14 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 // The path as the system completes it from the current directory.
 std::wstring FullPath(const std::wstring& path);
 
+// The existing path with the 8.3 aliases in it replaced by the long names
+// (the path itself when the system cannot say).
+std::wstring LongPath(const std::wstring& path);
+
+// True when text begins with prefix, compared as the system compares file
+// names: without regard to case, by its own table, beyond ASCII too.
+bool StartsWithName(const std::wstring& text, const std::wstring& prefix);
+
 // Writes the line and a line end to standard output (or error): as UTF-16
 // to a console, as UTF-8 elsewhere.
 void PrintLine(std::string_view line, bool to_error = false);
