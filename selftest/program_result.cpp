@@ -122,7 +122,7 @@ std::string TailOfOutputEnd(std::string_view end, uint64_t whole_bytes) {
 }
 
 ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
-                                const std::optional<std::string>& xml, std::string output) {
+                                const std::optional<std::string>& xml, const std::string& output) {
   ProgramResult result;
   result.name = entry.name;
   result.end = end;

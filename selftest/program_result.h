@@ -76,7 +76,7 @@ struct ProgramResult {
 // - XML read: its cases; a failed case is added when the exit code is not 0
 //   though no case failed, and when GoogleTest ran no test at all.
 ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
-                                const std::optional<std::string>& xml, std::string output);
+                                const std::optional<std::string>& xml, const std::string& output);
 
 // "exit code 1", "exception 0xC0000005", as the report gives an exit code.
 std::string DescribeExitCode(uint32_t exit_code);
