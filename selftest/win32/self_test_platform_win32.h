@@ -10,6 +10,7 @@
 #include "platform/win32/unique_handle.h"
 #include "selftest/process_family.h"
 #include "selftest/self_test_platform.h"
+#include "selftest/win32/self_test_processes_win32.h"
 
 // How the test programs' processes are contained.
 enum class JobContainment {
@@ -23,9 +24,6 @@ enum class JobContainment {
   // program, wherever their programs lie, and by their folder.
   kChildrenBreakAway,
 };
-
-// The exit code given to a program that is ended at its time limit.
-inline constexpr UINT kEndedAtLimitExitCode = 0xE1D0E1D0;
 
 // The system's side of vqSelfTest's run. Each program is started suspended
 // with its output going into its file, TMP and TEMP naming its temp folder,
@@ -91,18 +89,3 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
 // (nested jobs: Windows 8 and later). Tried on a suspended copy of
 // vqSelfTest.exe that never runs.
 bool JobsNest();
-
-// The creation time of the process, as FILETIME's count; 0 when the
-// system cannot tell.
-uint64_t CreationTime(HANDLE process);
-
-// Ends the family's descendants that still run (each checked by its
-// creation time to be the process that was seen), other than those in
-// already_ended, and waits a moment for each. The file names of their
-// programs.
-std::vector<std::string> EndDescendants(const ProcessFamily& family, const std::vector<DWORD>& already_ended);
-
-// Ends every process whose executable lies in folder (a path with a
-// trailing backslash, compared without regard to case) and waits a moment
-// for each. The file names of their programs.
-std::vector<std::string> EndProcessesInFolder(const std::wstring& folder);
