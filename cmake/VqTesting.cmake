@@ -45,5 +45,17 @@ function(vq_add_wine_test)
     ENVIRONMENT "${_vq_wine_env}")
   if(WIN32)
     vq_selftest_add(NAME ${ARG_NAME} TIMEOUT ${ARG_TIMEOUT} COMMAND ${ARG_COMMAND})
+    # A test program measures what the shipped programs do only if it runs
+    # as they do: with their manifest (the invoker's rights, so no UAC file
+    # and registry virtualisation for a standard user; long-path aware; the
+    # supported systems' own behaviour) and version information.
+    list(GET ARG_COMMAND 0 program)
+    if(TARGET ${program})
+      get_target_property(described ${program} VQ_FILE_DESCRIPTION)
+      if(NOT described)
+        vq_program_resources(${program} DESCRIPTION "${program}: a test program of the self-test bundle")
+        set_property(GLOBAL APPEND PROPERTY VQ_TEST_PROGRAM_TARGETS ${program})
+      endif()
+    endif()
   endif()
 endfunction()

@@ -4,8 +4,12 @@
 # Checks that it ends with 0, that its JUnit file has a test case for every
 # test of the programs (as many as the programs list under their manifest's
 # filters) and no more, and that its report lists, as "not enforced by this
-# system", the rows of windows_facts that Wine does not enforce. Exits 1
-# when any of it fails.
+# system", the rows of windows_facts that Wine does not enforce. It runs
+# the bundle twice: holding the test programs in nested jobs, as on Windows 8
+# and later, and with --no-nested-jobs, as where jobs do not nest (Windows 7),
+# which Wine never is by itself. The files of each run are kept in
+# <work dir>/nested-jobs/ and <work dir>/no-nested-jobs/. Exits 1 when any of
+# it fails.
 #
 #   sh scripts/selftest-wine.sh ZIP [work dir]    (default: build/selftest/run)
 #
@@ -36,20 +40,8 @@ bundle="$(find "$work" -mindepth 1 -maxdepth 1 -type d)"
 sh scripts/wine-session.sh start >/dev/null
 trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
 
-echo "==> [selftest] vqSelfTest.exe in $bundle under Wine"
-status=0
-start=$(date +%s)
-(cd "$bundle" && wine vqSelfTest.exe --jobs "${VQ_SELFTEST_JOBS:-4}" </dev/null >"$work/output.txt" 2>&1) || status=$?
-tr -d '\r' <"$work/output.txt"
-echo "==> [selftest] vqSelfTest.exe ended with $status after $(($(date +%s) - start)) s"
-failed=""
-[ "$status" -eq 0 ] || failed="$failed exit-code"
-
-results="$bundle/selftest-results.xml"
-report="$bundle/selftest-report.txt"
-[ -f "$results" ] && [ -f "$report" ] || { echo "selftest: no selftest-results.xml or selftest-report.txt" >&2; exit 1; }
-
 # Every test of every program: what each lists under its entry's arguments.
+failed=""
 listed=0
 while IFS="$(printf '\t')" read -r name limit program arguments; do
   case "$name" in '#'* | '') continue ;; esac
@@ -60,22 +52,49 @@ while IFS="$(printf '\t')" read -r name limit program arguments; do
   [ "$count" -gt 0 ] || { echo "selftest: $name lists no test" >&2; failed="$failed listing"; }
   listed=$((listed + count))
 done <"$bundle/selftest-manifest.txt"
-cases=$(grep -c '<testcase ' "$results" || true)
-total=$(sed -n 's/^<testsuites name="vqSelfTest" tests="\([0-9]*\)".*/\1/p' "$results")
-echo "==> [selftest] the programs list $listed tests; selftest-results.xml has $cases test cases (tests=\"$total\")"
-[ "$cases" -eq "$listed" ] && [ "$total" -eq "$listed" ] || failed="$failed test-count"
 
-for row in $not_enforced; do
-  if ! tr -d '\r' <"$report" | grep -q "^  windows_facts: WindowsFacts\.$row: not enforced by this system: "; then
-    echo "selftest: the report does not list WindowsFacts.$row as not enforced by this system" >&2
-    failed="$failed rows"
-  fi
-done
-echo "==> [selftest] the rows that Wine does not enforce, as the report lists them:"
-tr -d '\r' <"$report" | grep "^  windows_facts: .*: not enforced by this system: " | sed 's/^  windows_facts: /  /' || true
+# check_run LABEL [ARGUMENT]: runs vqSelfTest.exe with the argument, checks
+# what it wrote and keeps it in $work/LABEL/.
+check_run() {
+  label="$1"
+  shift
+  echo "==> [selftest] vqSelfTest.exe $* in $bundle under Wine ($label)"
+  status=0
+  start=$(date +%s)
+  (cd "$bundle" && wine vqSelfTest.exe --jobs "${VQ_SELFTEST_JOBS:-4}" "$@" </dev/null >"$work/output.txt" 2>&1) || status=$?
+  tr -d '\r' <"$work/output.txt"
+  echo "==> [selftest] vqSelfTest.exe ended with $status after $(($(date +%s) - start)) s"
+  [ "$status" -eq 0 ] || failed="$failed $label:exit-code"
+
+  results="$bundle/selftest-results.xml"
+  report="$bundle/selftest-report.txt"
+  [ -f "$results" ] && [ -f "$report" ] || { echo "selftest: no selftest-results.xml or selftest-report.txt" >&2; exit 1; }
+  cases=$(grep -c '<testcase ' "$results" || true)
+  total=$(sed -n 's/^<testsuites name="vqSelfTest" tests="\([0-9]*\)".*/\1/p' "$results")
+  echo "==> [selftest] the programs list $listed tests; selftest-results.xml has $cases test cases (tests=\"$total\")"
+  [ "$cases" -eq "$listed" ] && [ "$total" -eq "$listed" ] || failed="$failed $label:test-count"
+
+  for row in $not_enforced; do
+    if ! tr -d '\r' <"$report" | grep -q "^  windows_facts: WindowsFacts\.$row: not enforced by this system: "; then
+      echo "selftest: the report does not list WindowsFacts.$row as not enforced by this system" >&2
+      failed="$failed $label:rows"
+    fi
+  done
+  echo "==> [selftest] the rows that Wine does not enforce, as the report lists them:"
+  tr -d '\r' <"$report" | grep "^  windows_facts: .*: not enforced by this system: " | sed 's/^  windows_facts: /  /' || true
+  mkdir -p "$work/$label"
+  mv "$results" "$report" "$work/output.txt" "$work/$label/"
+}
+
+check_run nested-jobs
+check_run no-nested-jobs --no-nested-jobs
+if ! tr -d '\r' <"$work/no-nested-jobs/selftest-report.txt" | grep -q '^jobs: .*break away (--no-nested-jobs)'; then
+  echo "selftest: the run with --no-nested-jobs did not hold the programs as where jobs do not nest" >&2
+  failed="$failed no-nested-jobs:jobs-line"
+fi
 
 if [ -n "$failed" ]; then
-  echo "selftest: FAILED:$failed (the report: $report)" >&2
+  echo "selftest: FAILED:$failed (the reports: $work/*/selftest-report.txt)" >&2
   exit 1
 fi
 echo "selftest: the bundle passed under Wine from an empty folder"

@@ -1,7 +1,7 @@
 #include "selftest/manifest.h"
 
 #include <cstddef>
-#include <set>
+#include <map>
 
 #include "selftest/whole_number.h"
 
@@ -32,6 +32,41 @@ bool IsName(const std::string& name) {
     if (!IsNameCharacter(unit)) return false;
   }
   return true;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& unit : text) {
+    if (unit >= 'a' && unit <= 'z') unit = static_cast<char>(unit - 'a' + 'A');
+  }
+  return text;
+}
+
+// The name as Windows tells folders apart: without regard to case, and
+// without the dots and blanks it drops from a name's end.
+std::string FolderKey(const std::string& name) {
+  std::string key = UpperCase(name);
+  while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
+  return key;
+}
+
+// A name that the system takes for a device wherever it stands in a path,
+// whatever follows its first dot ("NUL.txt" is NUL too).
+bool IsDeviceName(const std::string& name) {
+  const std::string base = UpperCase(name.substr(0, name.find('.')));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '0' &&
+         base[3] <= '9';
+}
+
+// Why the name cannot be a folder of its own in the scratch folder; empty
+// when it can.
+std::string NameProblem(const std::string& name) {
+  if (!IsName(name)) return "is not made of letters, digits, '_', '-' and '.'";
+  if (name.back() == '.') return "ends with a dot, which the system drops from a folder's name";
+  if (IsDeviceName(name)) return "is a device's name to the system";
+  return std::string();
 }
 
 bool EndsWithExe(const std::string& name) {
@@ -65,7 +100,8 @@ ManifestOutcome Refused(std::size_t line_number, const std::string& why) {
 
 ManifestOutcome ParseManifest(std::string_view text) {
   ManifestOutcome outcome;
-  std::set<std::string> names;
+  // Each name's folder key, and the name that took it.
+  std::map<std::string, std::string> names;
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -84,12 +120,15 @@ ManifestOutcome ParseManifest(std::string_view text) {
     }
     ManifestEntry entry;
     entry.name = fields[0];
-    if (!IsName(entry.name)) {
-      return Refused(line_number,
-                     "the name \"" + entry.name + "\" is not made of letters, digits, '_', '-' and '.'");
+    const std::string problem = NameProblem(entry.name);
+    if (!problem.empty()) return Refused(line_number, "the name \"" + entry.name + "\" " + problem);
+    const auto [known, added] = names.emplace(FolderKey(entry.name), entry.name);
+    if (!added) {
+      return Refused(line_number, known->second == entry.name
+                                      ? "the name " + entry.name + " comes twice"
+                                      : "the name " + entry.name + " is " + known->second +
+                                            " to the system, whose folder names ignore case");
     }
-    if (!names.insert(entry.name).second)
-      return Refused(line_number, "the name " + entry.name + " comes twice");
     entry.time_limit_s = WholeNumberUpTo(fields[1], kLongestTimeLimitS);
     if (entry.time_limit_s == 0) {
       return Refused(line_number, "the time limit \"" + fields[1] +

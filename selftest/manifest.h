@@ -30,8 +30,10 @@ struct ManifestOutcome {
 };
 
 // The entries of the manifest's text, in its order. Refused, naming the
-// line: a line of fewer than three fields, a name that is empty, repeated or
-// holds other than letters, digits, '_', '-' and '.', a time limit that is
+// line: a line of fewer than three fields, a name that is empty, holds
+// other than letters, digits, '_', '-' and '.', ends with a dot ("." and
+// ".." among them), is a device's name (CON, NUL.txt, COM1...) or is
+// another entry's once case is ignored (each names a folder), a time limit that is
 // not a whole number from 1 to 86400, a program that is not a bare name
 // ending in ".exe", a character outside printable ASCII, and a text without
 // any entry.

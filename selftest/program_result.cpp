@@ -108,25 +108,42 @@ std::string DescribeExitCode(uint32_t exit_code) {
 
 std::string TailOfOutput(std::string_view output, std::size_t max_bytes) {
   if (output.size() <= max_bytes) return std::string(output);
-  std::size_t start = output.size() - max_bytes;
-  const std::size_t line = output.find('\n', start);
-  if (line != std::string_view::npos && line + 1 < output.size()) start = line + 1;
-  return "[... the first " + std::to_string(start) + " bytes left out ...]\n" +
-         std::string(output.substr(start));
+  return TailOfOutputEnd(output.substr(output.size() - max_bytes), output.size());
+}
+
+std::string TailOfOutputEnd(std::string_view end, uint64_t whole_bytes) {
+  if (end.size() >= whole_bytes) return std::string(end);
+  std::size_t start = 0;
+  const std::size_t line = end.find('\n');
+  if (line != std::string_view::npos && line + 1 < end.size()) start = line + 1;
+  const uint64_t left_out = whole_bytes - end.size() + start;
+  return "[... the first " + std::to_string(left_out) + " bytes left out ...]\n" +
+         std::string(end.substr(start));
 }
 
 ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
-                                const std::optional<std::string>& xml, std::string output) {
+                                const std::optional<std::string>& xml, const std::string& output) {
   ProgramResult result;
   result.name = entry.name;
   result.end = end;
-  result.output = std::move(output);
-  const std::string tail = TailOfOutput(result.output, 4000);
+  const uint64_t printed = std::max<uint64_t>(end.output_bytes, output.size());
+  const std::string_view last =
+      std::string_view(output).substr(output.size() - std::min<std::size_t>(output.size(), 4000));
+  const std::string tail = TailOfOutputEnd(last, printed);
+  result.output = TailOfOutputEnd(output, printed);
   if (end.kind == ProgramEnd::Kind::kNotStarted) {
     result.status = ProgramStatus::kNotStarted;
     result.cases.push_back(WholeProgramCase(
         entry,
         entry.program + " could not be started (system error " + std::to_string(end.system_error) + ")", ""));
+    return result;
+  }
+  if (end.kind == ProgramEnd::Kind::kFlooded) {
+    result.status = ProgramStatus::kFlooded;
+    result.cases.push_back(WholeProgramCase(
+        entry,
+        entry.program + " printed more than " + std::to_string(kMostOutputBytes >> 20) + " MiB and was ended",
+        tail));
     return result;
   }
   if (end.kind == ProgramEnd::Kind::kTimedOut) {

@@ -43,6 +43,13 @@ SelfTestArgumentsOutcome ParseSelfTestArguments(const std::vector<std::string>& 
       if (options.action == SelfTestAction::kRun) options.action = SelfTestAction::kList;
     } else if (argument == "--keep") {
       options.keep = true;
+    } else if (argument == "--no-nested-jobs") {
+      options.no_nested_jobs = true;
+    } else if (is_option("--scratch")) {
+      if (!value_of("--scratch", value) || value.empty()) {
+        return Refused("--scratch needs the folder in which to make the scratch folder");
+      }
+      options.scratch_in = value;
     } else if (is_option("--only")) {
       if (!value_of("--only", value) || value.empty())
         return Refused("--only needs the name of a test program");
@@ -83,23 +90,30 @@ std::vector<ManifestEntry> SelectedEntries(const SelfTestOptions& options,
 }
 
 std::string SelfTestUsage() {
-  return "usage: vqSelfTest [--list] [--only NAME]... [--keep] [--jobs N] [--help] [--version]\n"
+  return "usage: vqSelfTest [--list] [--only NAME]... [--keep] [--jobs N] [--scratch FOLDER]\n"
+         "                  [--no-nested-jobs] [--help] [--version]\n"
          "\n"
          "Runs every test program of this folder's bundle (selftest-manifest.txt), each\n"
          "with its own time limit, in a job object that ends whatever it leaves running,\n"
-         "in a scratch folder under the user's temporary folder; prints one line per\n"
-         "program and a summary, and writes selftest-results.xml (JUnit) and\n"
+         "in a scratch folder under the user's temporary folder (TMP); prints one line\n"
+         "per program and a summary, and writes selftest-results.xml (JUnit) and\n"
          "selftest-report.txt into the current folder.\n"
          "\n"
          "  --list        print the test programs and their time limits, run nothing\n"
          "  --only NAME   run only this test program (more than once for several)\n"
          "  --keep        keep the scratch folder (its path is printed)\n"
          "  --jobs N      run N test programs at the same time (1 to 16, default 1)\n"
+         "  --scratch FOLDER\n"
+         "                make the scratch folder in FOLDER, not in TMP (a folder from\n"
+         "                which application control lets programs run)\n"
+         "  --no-nested-jobs\n"
+         "                for testing: hold the programs as where jobs do not nest\n"
+         "                (Windows 7), even where they do\n"
          "  --help        print this text\n"
          "  --version     print the version\n"
          "\n"
-         "Exit codes: 0 every test passed; 1 a test failed, or a program crashed, hung\n"
-         "or could not be started; 2 an unknown option or name (this text is printed);\n"
-         "3 the bundle cannot run (manifest missing or wrong, no scratch folder, results\n"
-         "not written).\n";
+         "Exit codes: 0 every test passed; 1 a test failed, or a program crashed, hung,\n"
+         "flooded its output or could not be started; 2 an unknown option or name (this\n"
+         "text is printed); 3 the bundle cannot run (manifest missing or wrong, no\n"
+         "scratch folder, results not written).\n";
 }

@@ -27,6 +27,12 @@ struct SelfTestOptions {
   bool keep = false;
   // How many test programs run at the same time.
   unsigned jobs = 1;
+  // The folder in which the scratch folder is made; empty: the user's
+  // temporary folder (TMP, else TEMP, as the system gives it).
+  std::string scratch_in;
+  // Contain the test programs as where jobs do not nest (Windows 7), even
+  // where they do: how that way is tested on later systems.
+  bool no_nested_jobs = false;
 };
 
 struct SelfTestArgumentsOutcome {
@@ -37,9 +43,9 @@ struct SelfTestArgumentsOutcome {
 };
 
 // Reads the arguments after the program's name: --list, --only NAME (or
-// --only=NAME, more than once), --keep, --jobs N (1 to 16), --help (also -h
-// and /?), --version. Refused, saying which argument: anything else, an
-// option without its value, a bad number.
+// --only=NAME, more than once), --keep, --jobs N (1 to 16), --scratch
+// FOLDER, --no-nested-jobs, --help (also -h and /?), --version. Refused, saying which argument: anything
+// else, an option without its value, a bad number.
 SelfTestArgumentsOutcome ParseSelfTestArguments(const std::vector<std::string>& arguments);
 
 // Checks the names of --only against the manifest. An empty text when every

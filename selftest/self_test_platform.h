@@ -39,6 +39,12 @@ struct FinishOutcome {
   std::string note;
 };
 
+// The end of a file: its last bytes, and the size of the whole file.
+struct FileEnd {
+  std::string bytes;
+  uint64_t whole_bytes = 0;
+};
+
 class SelfTestPlatform {
  public:
   virtual ~SelfTestPlatform() = default;
@@ -55,8 +61,14 @@ class SelfTestPlatform {
   virtual uint64_t NowMs() = 0;
   // Makes the folder (its parent exists). False when it cannot.
   virtual bool MakeFolder(const std::string& path) = 0;
-  // The file's whole content; nothing when it cannot be read.
-  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+  // The file's whole content; nothing when it cannot be read or holds
+  // more than most_bytes.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t most_bytes) = 0;
+  // The last at most most_bytes of the file, never more of it; nothing when
+  // it cannot be read.
+  virtual std::optional<FileEnd> ReadFileEnd(const std::string& path, std::size_t most_bytes) = 0;
+  // The file's size in bytes; 0 when the system cannot tell.
+  virtual uint64_t FileBytes(const std::string& path) = 0;
   // One line of the run's progress, for the console.
   virtual void Print(std::string_view line) = 0;
 };

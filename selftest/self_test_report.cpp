@@ -13,6 +13,8 @@ const char* StatusWord(ProgramStatus status) {
       return "FAIL ";
     case ProgramStatus::kHung:
       return "HUNG ";
+    case ProgramStatus::kFlooded:
+      return "FLOOD";
     case ProgramStatus::kCrashed:
       return "CRASH";
     case ProgramStatus::kNotStarted:
@@ -122,7 +124,7 @@ std::string ReportText(const std::vector<std::string>& header, const std::vector
   if (!failed.empty()) report += "\nFailed:\n" + failed;
   for (const ProgramResult& result : results) {
     if (result.status == ProgramStatus::kPassed || result.output.empty()) continue;
-    report += "\nOutput of " + result.name + ":\n" + Indented(TailOfOutput(result.output, 64000), "  ");
+    report += "\nOutput of " + result.name + ":\n" + Indented(result.output, "  ");
   }
   return report;
 }

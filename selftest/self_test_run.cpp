@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 #include "selftest/self_test_report.h"
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr uint64_t kMsPerSecond = 1000;
+// How often the size of each running program's output is looked at: a
+// program that floods its output is ended within this time of passing
+// kMostOutputBytes.
+constexpr uint32_t kOutputCheckMs = 250;
+// GoogleTest's XML of a thousand tests is a few hundred kilobytes; a file
+// larger than this is not what it wrote.
+constexpr std::size_t kMostResultsBytes = 32u << 20;
+
+enum class Ending { kEnded, kAtLimit, kFlooded };
 
 struct Running {
   int run = -1;
@@ -49,16 +59,23 @@ class Runner {
     while (next < entries_.size() || !running_.empty()) {
       while (next < entries_.size() && running_.size() < std::max(1u, jobs)) Start(next++);
       if (running_.empty()) continue;
-      const int ended = platform_.WaitForAnyEnd(MsToNextDeadline());
+      const int ended = platform_.WaitForAnyEnd(std::min(MsToNextDeadline(), kOutputCheckMs));
       if (ended >= 0) {
         const auto found = std::find_if(running_.begin(), running_.end(),
                                         [&](const Running& running) { return running.run == ended; });
-        if (found != running_.end()) Complete(found, false);
+        if (found != running_.end()) Complete(found, Ending::kEnded);
         continue;
       }
       const uint64_t now = platform_.NowMs();
       for (auto it = running_.begin(); it != running_.end();) {
-        it = it->deadline_ms <= now ? Complete(it, true) : it + 1;
+        if (it->deadline_ms <= now) {
+          it = Complete(it, Ending::kAtLimit);
+        } else if (platform_.FileBytes(PathsOf(scratch_folder_, entries_[it->entry]).output) >
+                   kMostOutputBytes) {
+          it = Complete(it, Ending::kFlooded);
+        } else {
+          ++it;
+        }
       }
     }
     return std::move(results_);
@@ -99,10 +116,12 @@ class Runner {
     running_.push_back(Running{launched.run, index, now, now + entry.time_limit_s * kMsPerSecond});
   }
 
-  std::vector<Running>::iterator Complete(std::vector<Running>::iterator running, bool at_limit) {
-    const FinishOutcome finished = platform_.Finish(running->run, at_limit);
+  std::vector<Running>::iterator Complete(std::vector<Running>::iterator running, Ending ending) {
+    const FinishOutcome finished = platform_.Finish(running->run, ending != Ending::kEnded);
     ProgramEnd end;
-    end.kind = at_limit ? ProgramEnd::Kind::kTimedOut : ProgramEnd::Kind::kExited;
+    end.kind = ending == Ending::kAtLimit   ? ProgramEnd::Kind::kTimedOut
+               : ending == Ending::kFlooded ? ProgramEnd::Kind::kFlooded
+                                            : ProgramEnd::Kind::kExited;
     end.exit_code = finished.exit_code;
     end.elapsed_ms = platform_.NowMs() - running->started_ms;
     end.processes_ended = finished.processes_ended;
@@ -113,13 +132,24 @@ class Runner {
     return next;
   }
 
-  void Record(std::size_t index, const ProgramEnd& end) {
+  void Record(std::size_t index, ProgramEnd end) {
     const ManifestEntry& entry = entries_[index];
     const Paths paths = PathsOf(scratch_folder_, entry);
-    const std::optional<std::string> xml =
-        end.kind == ProgramEnd::Kind::kExited ? platform_.ReadWholeFile(paths.results) : std::nullopt;
-    std::optional<std::string> output = platform_.ReadWholeFile(paths.output);
-    results_[index] = ReadProgramResult(entry, end, xml, output ? std::move(*output) : std::string());
+    // Whatever a program wrote, the run goes on to the next one: what the
+    // system cannot give (memory for its results, say) makes this one's
+    // result say so.
+    try {
+      const std::optional<std::string> xml = end.kind == ProgramEnd::Kind::kExited
+                                                 ? platform_.ReadWholeFile(paths.results, kMostResultsBytes)
+                                                 : std::nullopt;
+      std::optional<FileEnd> output = platform_.ReadFileEnd(paths.output, kOutputTailBytes);
+      if (output) end.output_bytes = output->whole_bytes;
+      results_[index] = ReadProgramResult(entry, end, xml, output ? std::move(output->bytes) : std::string());
+    } catch (const std::exception& error) {
+      end.note +=
+          std::string(end.note.empty() ? "" : "; ") + "its results could not be read (" + error.what() + ")";
+      results_[index] = ReadProgramResult(entry, end, std::nullopt, std::string());
+    }
     platform_.Print(ProgramLine(results_[index]));
   }
 

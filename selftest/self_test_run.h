@@ -11,7 +11,9 @@
 // folder of its own under scratch_folder (a path ending with a backslash):
 // "<name>\" is its current directory, "<name>\temp\" its TMP, and its
 // output and GoogleTest's XML are written there. A program still running
-// at its time limit is ended and the others go on. Prints each program's
+// at its time limit is ended and the others go on, and so is one whose
+// output grows past kMostOutputBytes; of each output only the last
+// kOutputTailBytes are read. Prints each program's
 // line as it ends. The results are in the entries' order.
 std::vector<ProgramResult> RunTestPrograms(SelfTestPlatform& platform,
                                            const std::vector<ManifestEntry>& entries,

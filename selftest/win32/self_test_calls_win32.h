@@ -24,6 +24,7 @@
   CALL(ResumeThread)                          \
   CALL(TerminateProcess)                      \
   CALL(GetExitCodeProcess)                    \
+  CALL(GetProcessTimes)                       \
   CALL(WaitForSingleObject)                   \
   CALL(WaitForMultipleObjects)                \
   CALL(OpenProcess)                           \
@@ -43,6 +44,8 @@
   /* files and folders */                     \
   CALL(CreateFileW)                           \
   CALL(ReadFile)                              \
+  CALL(GetFileSizeEx)                         \
+  CALL(SetFilePointerEx)                      \
   CALL(WriteFile)                             \
   CALL(CreateDirectoryW)                      \
   CALL(RemoveDirectoryW)                      \
@@ -54,6 +57,8 @@
   CALL(GetTempPathW)                          \
   CALL(GetModuleFileNameW)                    \
   CALL(GetFullPathNameW)                      \
+  CALL(GetLongPathNameW)                      \
+  CALL(CompareStringOrdinal)                  \
   /* time, console, text */                   \
   CALL(GetTickCount64)                        \
   CALL(GetSystemTime)                         \

@@ -2,7 +2,9 @@
 // reports what passed (docs/windows-selftest.md).
 #include <windows.h>
 
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "selftest/junit_writer.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr wchar_t kManifestName[] = L"selftest-manifest.txt";
 constexpr wchar_t kResultsName[] = L"selftest-results.xml";
 constexpr wchar_t kReportName[] = L"selftest-report.txt";
+// The build's manifest is a few kilobytes.
+constexpr std::size_t kMostManifestBytes = 1u << 20;
 
 void PrintText(const std::string& text, bool to_error = false) {
   std::size_t start = 0;
@@ -57,6 +61,59 @@ std::string OptionsLine(const SelfTestOptions& options) {
   return line;
 }
 
+// Removes the scratch folder when the run is over, however it ends, unless
+// it is to be kept.
+class ScratchFolderRemoval {
+ public:
+  ScratchFolderRemoval(std::wstring folder, bool keep) : folder_(std::move(folder)), keep_(keep) {}
+  ~ScratchFolderRemoval() {
+    if (keep_) {
+      PrintLine("scratch folder kept: " + Utf8FromWide(folder_));
+    } else if (!RemoveFolderTree(folder_)) {
+      PrintLine(
+          "vqSelfTest: could not remove the scratch folder " + Utf8FromWide(folder_) + ": remove it by hand",
+          true);
+    }
+  }
+  ScratchFolderRemoval(const ScratchFolderRemoval&) = delete;
+  ScratchFolderRemoval& operator=(const ScratchFolderRemoval&) = delete;
+
+ private:
+  const std::wstring folder_;
+  const bool keep_;
+};
+
+int RunInScratchFolder(const SelfTestOptions& options, const std::vector<ManifestEntry>& entries,
+                       const std::wstring& bundle, const std::wstring& scratch) {
+  std::vector<std::string> header = {VQ_SELFTEST_VERSION_LINE, "bundle: " + Utf8FromWide(bundle)};
+  const bool nested_jobs = !options.no_nested_jobs && JobsNest();
+  for (const std::string& line : SystemDescription(nested_jobs, options.no_nested_jobs))
+    header.push_back(line);
+  header.push_back(OptionsLine(options));
+  header.push_back("scratch folder: " + Utf8FromWide(scratch) +
+                   (options.keep ? " (kept)" : " (removed afterwards)"));
+  for (const std::string& line : header) PrintLine(line);
+
+  Win32SelfTestPlatform platform(nested_jobs ? JobContainment::kNested : JobContainment::kChildrenBreakAway);
+  const std::vector<ProgramResult> results =
+      RunTestPrograms(platform, entries, Utf8FromWide(bundle), Utf8FromWide(scratch), options.jobs);
+  PrintLine(SummaryLine(results));
+
+  const int exit_code = AllPassed(results) ? kSelfTestAllPassed : kSelfTestSomeFailed;
+  const std::wstring results_path = FullPath(kResultsName);
+  const std::wstring report_path = FullPath(kReportName);
+  if (!WriteWholeFile(results_path, JUnitXml(results)) ||
+      !WriteWholeFile(report_path, WithCrLf(ReportText(header, results)))) {
+    const DWORD error = selftest_win32.GetLastError();
+    return CannotRun("cannot write " + Utf8FromWide(results_path) + " and " + Utf8FromWide(report_path) +
+                     " (system error " + std::to_string(error) +
+                     "): run vqSelfTest.exe from a folder you can write to");
+  }
+  PrintLine("results: " + Utf8FromWide(results_path));
+  PrintLine("report: " + Utf8FromWide(report_path));
+  return exit_code;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -81,7 +138,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring bundle = ExecutableFolder();
   if (bundle.empty()) return CannotRun("cannot tell the folder of vqSelfTest.exe");
   const std::wstring manifest_path = bundle + kManifestName;
-  const std::optional<std::string> manifest_text = ReadWholeFile(manifest_path);
+  const std::optional<std::string> manifest_text = ReadWholeFile(manifest_path, kMostManifestBytes);
   if (!manifest_text) {
     return CannotRun("cannot read " + Utf8FromWide(manifest_path) +
                      ": run the vqSelfTest.exe of an unpacked self-test bundle, with its files beside it");
@@ -96,40 +153,20 @@ int wmain(int argc, wchar_t** argv) {
     return kSelfTestAllPassed;
   }
 
-  const std::wstring scratch = MakeScratchFolder();
-  if (scratch.empty()) return CannotRun("cannot make a scratch folder in the user's temporary folder");
-  std::vector<std::string> header = {VQ_SELFTEST_VERSION_LINE, "bundle: " + Utf8FromWide(bundle)};
-  const bool nested_jobs = JobsNest();
-  for (const std::string& line : SystemDescription(nested_jobs)) header.push_back(line);
-  header.push_back(OptionsLine(options));
-  header.push_back("scratch folder: " + Utf8FromWide(scratch) +
-                   (options.keep ? " (kept)" : " (removed afterwards)"));
-  for (const std::string& line : header) PrintLine(line);
-
-  Win32SelfTestPlatform platform(nested_jobs ? JobContainment::kNested : JobContainment::kChildrenBreakAway);
-  const std::vector<ProgramResult> results =
-      RunTestPrograms(platform, entries, Utf8FromWide(bundle), Utf8FromWide(scratch), options.jobs);
-  PrintLine(SummaryLine(results));
-
-  int exit_code = AllPassed(results) ? kSelfTestAllPassed : kSelfTestSomeFailed;
-  const std::wstring results_path = FullPath(kResultsName);
-  const std::wstring report_path = FullPath(kReportName);
-  if (!WriteWholeFile(results_path, JUnitXml(results)) ||
-      !WriteWholeFile(report_path, WithCrLf(ReportText(header, results)))) {
+  const std::wstring parent = ScratchParent(WideFromUtf8(options.scratch_in));
+  const std::wstring scratch = MakeScratchFolder(parent);
+  if (scratch.empty()) {
     const DWORD error = selftest_win32.GetLastError();
-    exit_code = CannotRun("cannot write " + Utf8FromWide(results_path) + " and " + Utf8FromWide(report_path) +
-                          " (system error " + std::to_string(error) +
-                          "): run vqSelfTest.exe from a folder you can write to");
-  } else {
-    PrintLine("results: " + Utf8FromWide(results_path));
-    PrintLine("report: " + Utf8FromWide(report_path));
+    return CannotRun("cannot make a scratch folder in " +
+                     (parent.empty() ? std::string("the user's temporary folder") : Utf8FromWide(parent)) +
+                     " (system error " + std::to_string(error) +
+                     "): name an existing folder that you can write to with --scratch");
   }
-  if (options.keep) {
-    PrintLine("scratch folder kept: " + Utf8FromWide(scratch));
-  } else if (!RemoveFolderTree(scratch)) {
-    PrintLine(
-        "vqSelfTest: could not remove the scratch folder " + Utf8FromWide(scratch) + ": remove it by hand",
-        true);
+  const ScratchFolderRemoval removal(scratch, options.keep);
+  try {
+    return RunInScratchFolder(options, entries, bundle, scratch);
+  } catch (const std::exception& error) {
+    return CannotRun(std::string("the run was cut short (") + error.what() +
+                     "): run it again, or with --only for fewer test programs");
   }
-  return exit_code;
 }

@@ -6,6 +6,7 @@
 
 #include "selftest/command_line_quoting.h"
 #include "selftest/win32/self_test_calls_win32.h"
+#include "selftest/win32/self_test_processes_win32.h"
 #include "selftest/win32/self_test_system_win32.h"
 
 namespace {
@@ -48,41 +49,33 @@ UniqueHandle InheritableFile(const wchar_t* path, DWORD access, DWORD dispositio
                                                  &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// The whole path of the process's program; empty when it cannot be read.
-std::wstring ImageOf(HANDLE process) {
-  std::wstring image(32768, L'\0');
-  DWORD length = static_cast<DWORD>(image.size());
-  if (!selftest_win32.QueryFullProcessImageNameW(process, 0, image.data(), &length)) return std::wstring();
-  image.resize(length);
-  return image;
-}
+struct EndedProcess {
+  DWORD id = 0;
+  std::string program;
+};
 
-std::string FileNameOf(const std::wstring& path) {
-  return Utf8FromWide(path.substr(path.find_last_of(L"\\/") + 1));
-}
-
-// The programs of the processes in the job other than the program itself
-// and the console host that the system gives a program with a console of
-// its own. A program that has just ended may still be listed for a moment,
-// so it is left out by its identifier, not by a count.
-std::vector<std::string> OtherProgramsInJob(HANDLE job, DWORD program_id) {
+// The processes in the job other than the program itself and the console
+// host that the system gives a program with a console of its own. A
+// program that has just ended may still be listed for a moment, so it is
+// left out by its identifier, not by a count.
+std::vector<EndedProcess> OthersInJob(HANDLE job, DWORD program_id) {
   JobProcessIds processes{};
   if (!selftest_win32.QueryInformationJobObject(job, JobObjectBasicProcessIdList, &processes,
                                                 sizeof(processes), nullptr)) {
     return {};
   }
-  std::vector<std::string> programs;
+  std::vector<EndedProcess> others;
   const DWORD listed = std::min<DWORD>(processes.listed, kJobProcessIdsListed);
   for (DWORD i = 0; i < listed; ++i) {
-    if (processes.ids[i] == program_id) continue;
-    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                                          static_cast<DWORD>(processes.ids[i])));
+    const auto id = static_cast<DWORD>(processes.ids[i]);
+    if (id == program_id) continue;
+    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     // One that cannot be opened has ended already.
     if (!process) continue;
     const std::string program = FileNameOf(ImageOf(process.Get()));
-    if (Utf8FromWide(UpperCase(WideFromUtf8(program))) != "CONHOST.EXE") programs.push_back(program);
+    if (!IsConsoleHost(program)) others.push_back({id, program});
   }
-  return programs;
+  return others;
 }
 
 // The attribute list that lets a new process inherit these handles and no
@@ -142,31 +135,6 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
   }
   environment.push_back(L'\0');
   return environment;
-}
-
-std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
-  const UniqueHandle snapshot(selftest_win32.CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return {};
-  const std::wstring prefix = UpperCase(folder);
-  std::vector<UniqueHandle> ended;
-  std::vector<std::string> programs;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
-       more = selftest_win32.Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == selftest_win32.GetCurrentProcessId()) continue;
-    UniqueHandle process(selftest_win32.OpenProcess(
-        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (!process) continue;
-    const std::wstring image = ImageOf(process.Get());
-    if (image.empty() || UpperCase(image).rfind(prefix, 0) != 0) continue;
-    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
-      programs.push_back(FileNameOf(image));
-      ended.push_back(std::move(process));
-    }
-  }
-  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
-  return programs;
 }
 
 bool JobsNest() {
@@ -241,7 +209,10 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
     run.in_job = true;
   } else {
     run.note = "ran outside a job of its own (system error " + std::to_string(selftest_win32.GetLastError()) +
-               "): only what runs from its folder was ended after it";
+               "): only what descends from it or runs from its folder was ended after it";
+  }
+  if (!run.in_job || containment_ == JobContainment::kChildrenBreakAway) {
+    run.family.emplace(created.dwProcessId, CreationTime(created.hProcess));
   }
   selftest_win32.ResumeThread(created.hThread);
   run.process.thread.Reset();
@@ -251,8 +222,17 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
   return outcome;
 }
 
+void Win32SelfTestPlatform::LookAtFamilies() {
+  std::vector<ProcessFamily*> families;
+  for (Run& run : runs_) {
+    if (run.family) families.push_back(&*run.family);
+  }
+  TakeALookInto(families);
+}
+
 int Win32SelfTestPlatform::WaitForAnyEnd(uint32_t timeout_ms) {
   if (runs_.empty()) return -1;
+  LookAtFamilies();
   std::vector<HANDLE> processes;
   for (const Run& run : runs_) processes.push_back(run.process.process.Get());
   const auto count = static_cast<DWORD>(std::min<std::size_t>(processes.size(), kMostWaitHandles));
@@ -271,8 +251,14 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   if (found == runs_.end()) return outcome;
   Run& run = *found;
   const HANDLE process = run.process.process.Get();
+  // The last look, for what it started since the one before.
+  if (run.family) LookAtFamilies();
+  std::vector<DWORD> ended_ids;
   if (run.in_job) {
-    outcome.processes_ended = OtherProgramsInJob(run.job.Get(), run.process.process_id);
+    for (EndedProcess& other : OthersInJob(run.job.Get(), run.process.process_id)) {
+      ended_ids.push_back(other.id);
+      outcome.processes_ended.push_back(std::move(other.program));
+    }
     if (at_limit || !outcome.processes_ended.empty()) {
       selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
     }
@@ -283,7 +269,12 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   DWORD exit_code = 0;
   selftest_win32.GetExitCodeProcess(process, &exit_code);
   outcome.exit_code = exit_code;
-  // What broke away from the job, or ran without one.
+  // What broke away from the job, or ran without one: wherever its program lies ...
+  if (run.family) {
+    for (std::string& program : EndDescendants(*run.family, ended_ids))
+      outcome.processes_ended.push_back(std::move(program));
+  }
+  // ... and what runs from the program's folder, however it got there.
   for (std::string& program : EndProcessesInFolder(run.folder))
     outcome.processes_ended.push_back(std::move(program));
   outcome.note = run.note;
@@ -298,8 +289,15 @@ bool Win32SelfTestPlatform::MakeFolder(const std::string& path) {
          selftest_win32.GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path) {
-  return ::ReadWholeFile(WideFromUtf8(path));
+std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path,
+                                                                std::size_t most_bytes) {
+  return ::ReadWholeFile(WideFromUtf8(path), most_bytes);
 }
+
+std::optional<FileEnd> Win32SelfTestPlatform::ReadFileEnd(const std::string& path, std::size_t most_bytes) {
+  return ::ReadFileEnd(WideFromUtf8(path), most_bytes);
+}
+
+uint64_t Win32SelfTestPlatform::FileBytes(const std::string& path) { return ::FileBytes(WideFromUtf8(path)); }
 
 void Win32SelfTestPlatform::Print(std::string_view line) { PrintLine(line); }

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/unique_handle.h"
+#include "selftest/process_family.h"
 #include "selftest/self_test_platform.h"
+#include "selftest/win32/self_test_processes_win32.h"
 
 // How the test programs' processes are contained.
 enum class JobContainment {
@@ -17,12 +20,10 @@ enum class JobContainment {
   kNested,
   // Where jobs do not nest (Windows 7), a program's children could not join
   // a job of the program's own while they are in the runner's: they break
-  // away from it, and what is left of them is found by their folder.
+  // away from it, and what is left of them is found by descent from the
+  // program, wherever their programs lie, and by their folder.
   kChildrenBreakAway,
 };
-
-// The exit code given to a program that is ended at its time limit.
-inline constexpr UINT kEndedAtLimitExitCode = 0xE1D0E1D0;
 
 // The system's side of vqSelfTest's run. Each program is started suspended
 // with its output going into its file, TMP and TEMP naming its temp folder,
@@ -30,7 +31,10 @@ inline constexpr UINT kEndedAtLimitExitCode = 0xE1D0E1D0;
 // kills its processes when it is closed and lets none of them wait on an
 // error box (JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION); then resumed.
 // At its end (or its limit) the job is ended, and every process still
-// running from the program's folder is ended too.
+// running from the program's folder is ended too. Where the job does not
+// hold the program's children (they break away, or the program is in no
+// job of its own), the processes are looked at each time the runner waits,
+// and what descends from the program is ended after it too.
 class Win32SelfTestPlatform : public SelfTestPlatform {
  public:
   explicit Win32SelfTestPlatform(JobContainment containment) : containment_(containment) {}
@@ -40,7 +44,9 @@ class Win32SelfTestPlatform : public SelfTestPlatform {
   FinishOutcome Finish(int run, bool at_limit) override;
   uint64_t NowMs() override;
   bool MakeFolder(const std::string& path) override;
-  std::optional<std::string> ReadWholeFile(const std::string& path) override;
+  std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t most_bytes) override;
+  std::optional<FileEnd> ReadFileEnd(const std::string& path, std::size_t most_bytes) override;
+  uint64_t FileBytes(const std::string& path) override;
   void Print(std::string_view line) override;
 
  private:
@@ -51,7 +57,12 @@ class Win32SelfTestPlatform : public SelfTestPlatform {
     std::wstring folder;
     bool in_job = false;
     std::string note;
+    // What descends from the program, where the job does not hold it.
+    std::optional<ProcessFamily> family;
   };
+
+  // Takes a look at the system's processes into each family.
+  void LookAtFamilies();
 
   JobContainment containment_;
   std::vector<Run> runs_;
@@ -78,8 +89,3 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
 // (nested jobs: Windows 8 and later). Tried on a suspended copy of
 // vqSelfTest.exe that never runs.
 bool JobsNest();
-
-// Ends every process whose executable lies in folder (a path with a
-// trailing backslash, compared without regard to case) and waits a moment
-// for each. The file names of their programs.
-std::vector<std::string> EndProcessesInFolder(const std::wstring& folder);

@@ -97,12 +97,23 @@ std::wstring ExecutableFolder() {
   return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
 }
 
-std::wstring MakeScratchFolder() {
+std::wstring ScratchParent(const std::wstring& chosen) {
+  if (!chosen.empty()) {
+    std::wstring folder = FullPath(chosen);
+    if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
+    return folder;
+  }
   wchar_t temp[MAX_PATH + 1] = {};
   const DWORD length = selftest_win32.GetTempPathW(MAX_PATH + 1, temp);
   if (length == 0 || length > MAX_PATH) return std::wstring();
-  const std::wstring base =
-      std::wstring(temp, length) + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
+  // A TEMP of 8.3 names ("C:\Users\ANNMAR~1\...") in its long form: the
+  // system names the programs started from it by their long names.
+  return LongPath(std::wstring(temp, length));
+}
+
+std::wstring MakeScratchFolder(const std::wstring& parent) {
+  if (parent.empty()) return std::wstring();
+  const std::wstring base = parent + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
   // A folder of an earlier run whose process had the same id may be left.
   for (int attempt = 1; attempt <= kScratchNames; ++attempt) {
     const std::wstring folder = (attempt == 1 ? base : base + L"-" + std::to_wstring(attempt)) + L"\\";
@@ -158,18 +169,62 @@ bool RemoveLongFolderTree(const std::wstring& folder) {
 
 bool RemoveFolderTree(const std::wstring& folder) { return RemoveLongFolderTree(LongPathForm(folder)); }
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::nullopt;
+namespace {
+
+UniqueHandle OpenToRead(const std::wstring& path) {
+  return UniqueHandle(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  return selftest_win32.GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// Up to most_bytes from where the file stands.
+std::string ReadUpTo(HANDLE file, std::size_t most_bytes) {
   std::string bytes;
   char chunk[65536];
   DWORD read = 0;
-  while (selftest_win32.ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+  while (bytes.size() < most_bytes) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof(chunk), most_bytes - bytes.size()));
+    if (!selftest_win32.ReadFile(file, chunk, wanted, &read, nullptr) || read == 0) break;
     bytes.append(chunk, read);
   }
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path, std::size_t most_bytes) {
+  const UniqueHandle file = OpenToRead(path);
+  if (!file) return std::nullopt;
+  if (SizeOf(file.Get()) > most_bytes) return std::nullopt;
+  // One byte more than allowed tells a file that grew since.
+  std::string bytes = ReadUpTo(file.Get(), most_bytes + 1);
+  if (bytes.size() > most_bytes) return std::nullopt;
+  return bytes;
+}
+
+std::optional<FileEnd> ReadFileEnd(const std::wstring& path, std::size_t most_bytes) {
+  const UniqueHandle file = OpenToRead(path);
+  if (!file) return std::nullopt;
+  const uint64_t size = SizeOf(file.Get());
+  const uint64_t start = size > most_bytes ? size - most_bytes : 0;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = static_cast<LONGLONG>(start);
+  if (start > 0 && !selftest_win32.SetFilePointerEx(file.Get(), distance, nullptr, FILE_BEGIN)) {
+    return std::nullopt;
+  }
+  std::string bytes = ReadUpTo(file.Get(), most_bytes);
+  const uint64_t whole = std::max<uint64_t>(size, start + bytes.size());
+  return FileEnd{std::move(bytes), whole};
+}
+
+uint64_t FileBytes(const std::wstring& path) {
+  const UniqueHandle file = OpenToRead(path);
+  return file ? SizeOf(file.Get()) : 0;
 }
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
@@ -197,6 +252,20 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring long_path(kLongestPath, L'\0');
+  const DWORD length = selftest_win32.GetLongPathNameW(path.c_str(), long_path.data(), kLongestPath);
+  if (length == 0 || length >= kLongestPath) return path;
+  long_path.resize(length);
+  return long_path;
+}
+
+bool StartsWithName(const std::wstring& text, const std::wstring& prefix) {
+  if (text.size() < prefix.size()) return false;
+  return selftest_win32.CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                             static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
 void PrintLine(std::string_view line, bool to_error) {
   const HANDLE out = selftest_win32.GetStdHandle(to_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
@@ -212,7 +281,7 @@ void PrintLine(std::string_view line, bool to_error) {
   selftest_win32.WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-std::vector<std::string> SystemDescription(bool nested_jobs) {
+std::vector<std::string> SystemDescription(bool nested_jobs, bool told_not_to_nest) {
   std::vector<std::string> lines;
   OsVersion version;
   std::string system = "unknown";
@@ -228,10 +297,13 @@ std::vector<std::string> SystemDescription(bool nested_jobs) {
   lines.push_back("rights: " + Elevation());
   BOOL in_job = FALSE;
   selftest_win32.IsProcessInJob(selftest_win32.GetCurrentProcess(), nullptr, &in_job);
-  std::string jobs = nested_jobs ? "each test program in a job of its own"
-                                 : "each test program in a job of its own, which lets the processes it "
-                                   "starts break away (this system has no nested jobs); those are ended "
-                                   "by their folder";
+  std::string jobs = nested_jobs
+                         ? "each test program in a job of its own"
+                         : std::string(
+                               "each test program in a job of its own, which lets the processes it "
+                               "starts break away (") +
+                               (told_not_to_nest ? "--no-nested-jobs" : "this system has no nested jobs") +
+                               "); those are ended after it, found by descent from it and by their folder";
   if (in_job != FALSE) jobs += "; vqSelfTest itself runs in a job of its caller";
   lines.push_back("jobs: " + jobs);
   SYSTEMTIME now{};

@@ -71,6 +71,36 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedManifest{"NotAscii", "a\t1\ta.exe\t\xC3\xA4\n", "line 1: a character"}),
     CaseName());
 
+// Each name is a folder of its own in the scratch folder: refused where it
+// is not a plain folder name, or where Windows would take it for another's.
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedManifests,
+    testing::Values(
+        RefusedManifest{"Dot", ".\t1\ta.exe\n", "line 1: the name \".\" ends with a dot"},
+        RefusedManifest{"DotDot", "..\t1\ta.exe\n", "line 1: the name \"..\" ends with a dot"},
+        RefusedManifest{"TrailingDot", "tests.\t1\ta.exe\n", "line 1: the name \"tests.\" ends with a dot"},
+        RefusedManifest{"Separator", "a\\b\t1\ta.exe\n", "line 1: the name \"a\\b\" is not made of"},
+        RefusedManifest{"Slash", "a/b\t1\ta.exe\n", "line 1: the name \"a/b\" is not made of"},
+        RefusedManifest{"Stream", "a:b\t1\ta.exe\n", "line 1: the name \"a:b\" is not made of"},
+        RefusedManifest{"Device", "nul\t1\ta.exe\n", "line 1: the name \"nul\" is a device's name"},
+        RefusedManifest{"DeviceWithExtension", "CON.tests\t1\ta.exe\n",
+                        "line 1: the name \"CON.tests\" is a device's name"},
+        RefusedManifest{"SerialPort", "com1\t1\ta.exe\n", "line 1: the name \"com1\" is a device's name"},
+        RefusedManifest{"PrinterPort", "Lpt9.x\t1\ta.exe\n",
+                        "line 1: the name \"Lpt9.x\" is a device's name"},
+        RefusedManifest{"Aux", "aux\t1\ta.exe\n", "line 1: the name \"aux\" is a device's name"},
+        RefusedManifest{"OtherCase", "Unit\t1\ta.exe\nunit\t1\tb.exe\n",
+                        "line 2: the name unit is Unit to the system, whose folder names ignore case"}),
+    CaseName());
+
+TEST(Manifest, AcceptsNamesThatAreOnlyLikeDevicesOrDots) {
+  const ManifestOutcome read = ParseManifest(
+      ".hidden\t1\ta.exe\ncon_tests\t1\ta.exe\ncom10\t1\ta.exe\nnul-x\t1\ta.exe\na.b\t1\ta.exe\n"
+      "lpt\t1\ta.exe\n");
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(6u, read.entries.size());
+}
+
 TEST(Manifest, AcceptsTheLongestLimitAndAnUpperCaseExe) {
   const ManifestOutcome read = ParseManifest("a\t86400\tA.EXE\n");
   ASSERT_TRUE(read.ok) << read.error;

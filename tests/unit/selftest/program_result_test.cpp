@@ -62,6 +62,12 @@ ProgramEnd TimedOut() {
   return end;
 }
 
+ProgramEnd Flooded() {
+  ProgramEnd end;
+  end.kind = ProgramEnd::Kind::kFlooded;
+  return end;
+}
+
 ProgramEnd NotStarted() {
   ProgramEnd end;
   end.kind = ProgramEnd::Kind::kNotStarted;
@@ -107,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "vq_client_wine_tests.exe ended with exit code 0 and wrote no test results"},
         EndCase{"Hung", TimedOut(), std::string(kAllPassXml), ProgramStatus::kHung, 1,
                 "vq_client_wine_tests.exe did not end within its time limit of 120 s and was ended"},
+        EndCase{"Flooded", Flooded(), std::string(kAllPassXml), ProgramStatus::kFlooded, 1,
+                "vq_client_wine_tests.exe printed more than 16 MiB and was ended"},
         EndCase{"NotStarted", NotStarted(), std::nullopt, ProgramStatus::kNotStarted, 1,
                 "vq_client_wine_tests.exe could not be started (system error 2)"}),
     CaseName());
@@ -122,6 +130,20 @@ TEST(ProgramResult, TheRunnersCaseCarriesTheEndOfTheOutput) {
 TEST(ProgramResult, TailOfOutputStartsAtALineAndSaysWhatIsLeftOut) {
   EXPECT_EQ("short", TailOfOutput("short", 10));
   EXPECT_EQ("[... the first 8 bytes left out ...]\nccc\n", TailOfOutput("aaa\nbbb\nccc\n", 6));
+  // Of an output of which only the end was read, counted from the whole.
+  EXPECT_EQ("[... the first 1008 bytes left out ...]\nccc\n", TailOfOutputEnd("bb\nccc\n", 1012));
+  EXPECT_EQ("whole\n", TailOfOutputEnd("whole\n", 6));
+}
+
+// The runner read only the end of a long output: the result and its own
+// case say how much came before it.
+TEST(ProgramResult, AnOutputReadOnlyAtItsEndSaysHowMuchWasLeftOut) {
+  ProgramEnd end = TimedOut();
+  end.output_bytes = 50000000;
+  const std::string last = std::string(5000, 'x') + "\nlast words\n";
+  const ProgramResult result = ReadProgramResult(kEntry, end, std::nullopt, last);
+  EXPECT_EQ("[... the first 49999989 bytes left out ...]\nlast words\n", result.output);
+  EXPECT_EQ("[... the first 49999989 bytes left out ...]\nlast words\n", result.cases[0].detail);
 }
 
 TEST(ProgramResult, DescribesExitCodes) {

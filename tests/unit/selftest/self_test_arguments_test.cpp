@@ -72,7 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"JobsWithout", {"--jobs"}, "--jobs needs a number from 1 to 16"},
         BadArguments{"JobsZero", {"--jobs", "0"}, "--jobs needs a number from 1 to 16, not \"0\""},
         BadArguments{"JobsTooMany", {"--jobs=17"}, "--jobs needs a number from 1 to 16, not \"17\""},
-        BadArguments{"JobsNotANumber", {"--jobs", "x"}, "--jobs needs a number from 1 to 16, not \"x\""}),
+        BadArguments{"JobsNotANumber", {"--jobs", "x"}, "--jobs needs a number from 1 to 16, not \"x\""},
+        BadArguments{"ScratchWithout",
+                     {"--scratch"},
+                     "--scratch needs the folder in which to make the scratch folder"},
+        BadArguments{
+            "ScratchEmpty", {"--scratch="}, "--scratch needs the folder in which to make the scratch folder"},
+        BadArguments{
+            "NoNestedJobsTakesNoValue", {"--no-nested-jobs=1"}, "unknown argument \"--no-nested-jobs=1\""}),
+    CaseName());
+
+struct WhereAndHow {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* scratch_in;
+  bool no_nested_jobs;
+};
+
+class ScratchAndContainment : public testing::TestWithParam<WhereAndHow> {};
+
+TEST_P(ScratchAndContainment, AreRead) {
+  const SelfTestArgumentsOutcome read = ParseSelfTestArguments(GetParam().arguments);
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(GetParam().scratch_in, read.options.scratch_in);
+  EXPECT_EQ(GetParam().no_nested_jobs, read.options.no_nested_jobs);
+}
+
+// {name, arguments, scratch_in, no_nested_jobs}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScratchAndContainment,
+    testing::Values(
+        WhereAndHow{"Neither", {}, "", false},
+        WhereAndHow{"ScratchWithBlank", {"--scratch", "D:\\vq test"}, "D:\\vq test", false},
+        WhereAndHow{"ScratchEqualsFormLastWins", {"--scratch=C:\\a", "--scratch=C:\\b\\"}, "C:\\b\\", false},
+        WhereAndHow{"NoNestedJobs", {"--no-nested-jobs", "--keep"}, "", true}),
     CaseName());
 
 std::vector<ManifestEntry> Entries(const std::vector<std::string>& names) {
@@ -99,8 +132,8 @@ TEST(SelfTestArguments, OnlySelectsInTheManifestsOrderAndNamesAnUnknownName) {
 TEST(SelfTestArguments, UsageNamesEveryOptionAndExitCode) {
   const std::string usage = SelfTestUsage();
   for (const char* part :
-       {"--list", "--only NAME", "--keep", "--jobs N", "--help", "--version", "Exit codes: 0",
-        "1 a test failed", "2 an unknown option", "3 the bundle cannot run"}) {
+       {"--list", "--only NAME", "--keep", "--jobs N", "--scratch FOLDER", "--no-nested-jobs", "--help",
+        "--version", "Exit codes: 0", "1 a test failed", "2 an unknown option", "3 the bundle cannot run"}) {
     EXPECT_NE(std::string::npos, usage.find(part)) << part;
   }
 }

@@ -118,4 +118,32 @@ TEST_F(SelfTestRun, TakesWhatTheProgramLeftRunningAndItsExitCode) {
   EXPECT_EQ(0xC0000005u, results[0].end.exit_code);
 }
 
+// A program that prints without end is ended at the first look after its
+// output passes the limit, its output is read only as far as its end, and
+// the run goes on.
+TEST_F(SelfTestRun, EndsAProgramThatFloodsItsOutputAndReadsOnlyTheEndOfIt) {
+  // 100 bytes a millisecond: past 16 MiB after 167 773 ms, seen at the look at 168 000.
+  platform_.programs["floods.exe"] = ScriptedProgram{10000000, 0, std::nullopt, "line\nlast line\n", {}, 100};
+  platform_.programs["after.exe"] = Passing(50);
+  const std::vector<ProgramResult> results = Run({Entry("floods", 600), Entry("after", 10)}, 1);
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ(ProgramStatus::kFlooded, results[0].status);
+  EXPECT_EQ("floods.exe printed more than 16 MiB and was ended", results[0].cases[0].message);
+  EXPECT_EQ((FakeSelfTestPlatform::Finished{"floods.exe", true, 168000}), platform_.finishes[0]);
+  EXPECT_EQ(16800000u, results[0].end.output_bytes);
+  EXPECT_EQ(kOutputTailBytes, platform_.most_read);
+  EXPECT_EQ("[... the first 16799990 bytes left out ...]\nlast line\n", results[0].output);
+  EXPECT_EQ(0u, platform_.printed[0].find("FLOOD  floods  floods.exe printed more than 16 MiB"))
+      << platform_.printed[0];
+  EXPECT_EQ(ProgramStatus::kPassed, results[1].status);
+}
+
+// Results larger than GoogleTest writes are not read, and the program fails
+// as one that wrote none.
+TEST_F(SelfTestRun, ResultsTooLargeToBeGoogleTestsAreNotRead) {
+  platform_.programs["big.exe"] = ScriptedProgram{10, 0, std::string(40u << 20, ' '), "", {}};
+  const std::vector<ProgramResult> results = Run({Entry("big", 10)}, 1);
+  EXPECT_EQ(ProgramStatus::kNoResults, results[0].status);
+}
+
 }  // namespace

@@ -234,6 +234,9 @@ TEST(Upgrade, TheRunningServerServesItsSessionUntilItEnds) {
   // Ending the old server hands its session to the new version.
   EXPECT_EQ(0u, RunClient(folder, Arguments(session, L"EXIT"), folder.Path()));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(old_server.Get(), kBoundMs));
+  // Windows keeps an ended process's image mapped while a handle to the
+  // process is open: the file can be deleted only once the last is closed.
+  old_server.Reset();
   EXPECT_TRUE(DeleteFileW(folder.File(L"vqPipeServer.old").c_str())) << GetLastError();
   EXPECT_EQ(static_cast<DWORD>(kFakeServerReply),
             RunClient(folder, Arguments(session, L"GET_PROCESS_ID"), folder.Path()));

@@ -63,9 +63,11 @@ class Callers : public testing::TestWithParam<CallerCase> {
     std::string output;
     const std::wstring client = L"\"" + folder_.File(kClient) + L"\"";
     if (caller == Caller::kBatch) {
+      // /d: no AutoRun command of the machine's or the user's (the
+      // Command Processor key's AutoRun value) runs first and adds output.
       *exit_code = RunCapturingOutput(
           CommandInterpreter(),
-          L"/c " + std::wstring(kCallClientBatch) + L" " + client + L" " + session + L" " + command,
+          L"/d /c " + std::wstring(kCallClientBatch) + L" " + client + L" " + session + L" " + command,
           folder_.Path(), kCallerTimeoutMs, output);
     } else {
       *exit_code = RunCapturingOutput(folder_.File(kCallClientProgram),

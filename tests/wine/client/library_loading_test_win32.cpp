@@ -56,6 +56,31 @@ class CurrentDirectoryScope {
   std::wstring previous_;
 };
 
+// CWDIllegalInDllSearch's value that takes the current directory out of the
+// DLL search whatever it is.
+constexpr DWORD kCwdNeverSearched = 0xFFFFFFFF;
+
+// The CWDIllegalInDllSearch setting that applies to this program: its own
+// under Image File Execution Options, else the machine's; 0 when neither
+// is set.
+DWORD CwdIllegalInDllSearch() {
+  std::wstring program(MAX_PATH, L'\0');
+  program.resize(GetModuleFileNameW(nullptr, program.data(), MAX_PATH));
+  const std::wstring own_key =
+      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\" +
+      program.substr(program.find_last_of(L"\\/") + 1);
+  for (const std::wstring& key :
+       {own_key, std::wstring(L"SYSTEM\\CurrentControlSet\\Control\\Session Manager")}) {
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"CWDIllegalInDllSearch", RRF_RT_REG_DWORD, nullptr,
+                     &value, &size) == ERROR_SUCCESS) {
+      return value;
+    }
+  }
+  return 0;
+}
+
 TEST(LibraryBesideModule, IsTakenByItsFullPathInTheModulesFolder) {
   TempFolder folder;
   ASSERT_TRUE(folder.CopyFromBuild(kTestLibrary, L"vq_anchor.dll"));
@@ -129,7 +154,22 @@ TEST(LibraryWithoutSearchFlags, PutsTheProcessesDllDirectoryBack) {
     EXPECT_NE(nullptr, loaded.Get());
   }
   const LoadedLibrary from_current(LoadLibraryW(L"vq_only_in_the_current_directory.dll"));
-  EXPECT_NE(nullptr, from_current.Get());
+  if (CwdIllegalInDllSearch() == kCwdNeverSearched) {
+    EXPECT_EQ(nullptr, from_current.Get()) << "CWDIllegalInDllSearch=0xFFFFFFFF takes the current directory "
+                                              "out of every search";
+  } else {
+    // 0, or 1 and 2, which only concern a current directory on WebDAV or
+    // on another machine: the local one is searched.
+    EXPECT_NE(nullptr, from_current.Get());
+  }
+}
+
+// True where LoadLibraryExW takes the LOAD_LIBRARY_SEARCH_* flags (Windows 8
+// and later, and Windows 7 with the update KB2533623); where it does not, it
+// refuses them with ERROR_INVALID_PARAMETER.
+bool SystemTakesSearchFlags() {
+  const LoadedLibrary probe(LoadLibraryExW(L"kernel32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  return probe.Get() != nullptr || GetLastError() != ERROR_INVALID_PARAMETER;
 }
 
 TEST(LibraryFromClientFolder, TakesSystemLibrariesButNotTheCurrentDirectorys) {
@@ -141,7 +181,15 @@ TEST(LibraryFromClientFolder, TakesSystemLibrariesButNotTheCurrentDirectorys) {
   EXPECT_EQ(nullptr, planted.Get());
   EXPECT_TRUE(ReadLines(current.File(kLoggerLoadsFile)).empty());
   const LoadedLibrary system(LoadLibraryFromClientFolder(u"kernel32.dll"));
-  EXPECT_NE(nullptr, system.Get());
+  if (SystemTakesSearchFlags()) {
+    EXPECT_NE(nullptr, system.Get()) << "LOAD_LIBRARY_SEARCH_SYSTEM32 finds the system's libraries";
+  } else {
+    // Without the search flags (Windows 7 without KB2533623) the client
+    // takes a library only by its full path beside the executable, where
+    // no kernel32.dll lies.
+    EXPECT_EQ(nullptr, system.Get())
+        << "without LOAD_LIBRARY_SEARCH_* flags, only the client's own folder is searched";
+  }
 }
 
 TEST(LibraryLoading, RefusesAnythingButABareFileName) {

@@ -62,6 +62,23 @@ std::wstring VolumeGuidPath(const std::wstring& path, DWORD& error) {
   return std::wstring(volume) + path.substr(wcslen(mount_point));
 }
 
+// Why a folder has no volume of its own to name: "on a network share",
+// "on the SUBST drive S: (\??\C:\...)"; empty for a folder of a local disk.
+std::wstring WhereTheFolderLies(const std::wstring& folder) {
+  if (folder.rfind(L"\\\\", 0) == 0) return L"on a network share";
+  if (folder.size() < 3 || folder[1] != L':') return std::wstring();
+  const std::wstring root = folder.substr(0, 3);
+  if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE) return L"on the network drive " + folder.substr(0, 2);
+  wchar_t target[MAX_PATH + 1] = {};
+  const std::wstring drive = folder.substr(0, 2);
+  // A SUBST drive's device is a path of the form "\??\C:\folder".
+  if (QueryDosDeviceW(drive.c_str(), target, MAX_PATH) != 0 &&
+      std::wstring(target).rfind(L"\\??\\", 0) == 0) {
+    return L"on the SUBST drive " + drive + L" (" + target + L")";
+  }
+  return std::wstring();
+}
+
 // What the probe started by program in directory wrote: its module file
 // name and its current directory; nothing when it could not be started
 // (error set).
@@ -102,6 +119,15 @@ TEST(WindowsFacts, ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself) 
   DWORD error = 0;
   const std::wstring volume_folder = VolumeGuidPath(folder.Path(), error);
   if (volume_folder.empty()) {
+    // Only a local disk's folder has such a name: not a network share (a
+    // TEMP redirected to one), not a SUBST drive, which is a folder of
+    // another volume under a drive letter of its own.
+    const std::wstring place = WhereTheFolderLies(folder.Path());
+    if (!place.empty()) {
+      GTEST_SKIP() << "TMP (" << Narrow(folder.Path()) << ") is " << Narrow(place)
+                   << ", which has no \\\\?\\Volume{...}\\ name (" << ErrorText(error)
+                   << "): run vqSelfTest with --scratch on a folder of a local disk for this row";
+    }
     observation.seen =
         "the system names no volume for " + Narrow(folder.Path()) + " (" + ErrorText(error) + ")";
     ReportFact(fact, observation);

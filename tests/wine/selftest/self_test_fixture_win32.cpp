@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -43,6 +44,16 @@ TEST(Fixture, SignalsAnInheritedEvent) {
 }
 
 TEST(Hang, Forever) { Sleep(INFINITE); }
+
+// Prints 1 KiB lines without pause, as a test caught in a loop does; it
+// stops by itself after 256 MiB or 60 s, should the runner not end it.
+TEST(Flood, PrintsWithoutEnd) {
+  const std::string line = std::string(1023, 'f') + "\n";
+  const ULONGLONG start = GetTickCount64();
+  for (int lines = 0; lines < 256 * 1024 && GetTickCount64() - start < 60000; ++lines) {
+    std::fputs(line.c_str(), stdout);
+  }
+}
 
 // Dies as a crash does: at once, with an exception's code, writing no results.
 TEST(Crash, AtOnce) { TerminateProcess(GetCurrentProcess(), 0xC0000005); }

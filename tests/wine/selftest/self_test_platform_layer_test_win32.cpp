@@ -43,6 +43,10 @@ struct World {
   UINT job_exit_code = 0;
   UINT process_exit_code = 0;
   DWORD exit_code = 0;
+  // The system's processes as the snapshot lists them: {id, parent's id}.
+  std::vector<std::pair<DWORD, DWORD>> listed;
+  std::size_t next_listed = 0;
+  std::vector<DWORD> terminated;
 };
 
 World world;
@@ -143,12 +147,24 @@ void InstallFakes() {
     world.job_exit_code = code;
     return TRUE;
   };
-  selftest_win32.TerminateProcess = [](HANDLE, UINT code) {
+  selftest_win32.TerminateProcess = [](HANDLE process, UINT code) {
     world.calls.push_back("TerminateProcess");
     world.process_exit_code = code;
+    world.terminated.push_back(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process) - 0x80000));
     return TRUE;
   };
-  selftest_win32.WaitForSingleObject = [](HANDLE, DWORD) { return static_cast<DWORD>(WAIT_OBJECT_0); };
+  // A look whether a process has ended already finds it running.
+  selftest_win32.WaitForSingleObject = [](HANDLE, DWORD timeout) {
+    return static_cast<DWORD>(timeout == 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0);
+  };
+  // Every process was created at its identifier's time, the program first.
+  selftest_win32.GetProcessTimes = [](HANDLE process, LPFILETIME created, LPFILETIME, LPFILETIME,
+                                      LPFILETIME) {
+    const auto id =
+        process == kProcess ? kProcessId : static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process) - 0x80000);
+    *created = FILETIME{id, 0};
+    return TRUE;
+  };
   selftest_win32.GetExitCodeProcess = [](HANDLE, LPDWORD code) {
     *code = world.exit_code;
     return TRUE;
@@ -162,8 +178,25 @@ void InstallFakes() {
     *size = static_cast<DWORD>(image.size());
     return TRUE;
   };
-  // The sweep by folder finds nothing.
-  selftest_win32.CreateToolhelp32Snapshot = [](DWORD, DWORD) { return INVALID_HANDLE_VALUE; };
+  // The snapshot lists world.listed; with nothing listed, there is none.
+  selftest_win32.CreateToolhelp32Snapshot = [](DWORD, DWORD) {
+    world.next_listed = 0;
+    return world.listed.empty() ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(0x7F20);
+  };
+  selftest_win32.Process32FirstW = [](HANDLE snapshot, LPPROCESSENTRY32W entry) {
+    world.next_listed = 0;
+    return selftest_win32.Process32NextW(snapshot, entry);
+  };
+  selftest_win32.Process32NextW = [](HANDLE, LPPROCESSENTRY32W entry) {
+    if (world.next_listed >= world.listed.size()) return FALSE;
+    entry->th32ProcessID = world.listed[world.next_listed].first;
+    entry->th32ParentProcessID = world.listed[world.next_listed].second;
+    ++world.next_listed;
+    return TRUE;
+  };
+  // No path has a long form of its own: each is taken as it is.
+  selftest_win32.GetLongPathNameW = [](LPCWSTR, LPWSTR, DWORD) { return static_cast<DWORD>(0); };
+  selftest_win32.GetCurrentProcessId = [] { return static_cast<DWORD>(1); };
   win32.CloseHandle = [](HANDLE) { return TRUE; };
 }
 
@@ -284,8 +317,29 @@ TEST_F(SelfTestPlatformLayer, AProgramThatCannotJoinTheJobStillRunsAndIsEndedByI
   const FinishOutcome finished = platform.Finish(launched.run, true);
   EXPECT_EQ((std::vector<std::string>{"TerminateProcess"}), world.calls);
   EXPECT_EQ(
-      "ran outside a job of its own (system error 5): only what runs from its folder was ended after it",
+      "ran outside a job of its own (system error 5): only what descends from it or runs from its folder was "
+      "ended after it",
       finished.note);
+}
+
+// Where the children break away from the job, what descends from the
+// program is ended after it wherever its program lies: a child, and its
+// child listed before it; not a process that merely came later, nor the
+// console host.
+TEST_F(SelfTestPlatformLayer, WithoutNestedJobsEndsWhatDescendsFromTheProgram) {
+  Win32SelfTestPlatform platform(JobContainment::kChildrenBreakAway);
+  const LaunchOutcome launched = platform.Launch(Launch());
+  ASSERT_TRUE(launched.started);
+  // 4262 is left.exe, 4250 the console host (QueryFullProcessImageNameW's fake).
+  world.listed = {{kProcessId + 30, kProcessId + 20},
+                  {kProcessId + 20, kProcessId},
+                  {kProcessId + 8, kProcessId},
+                  {kProcessId + 40, 4}};
+  platform.WaitForAnyEnd(0);
+  world.calls.clear();
+  const FinishOutcome finished = platform.Finish(launched.run, false);
+  EXPECT_EQ((std::vector<DWORD>{kProcessId + 20, kProcessId + 30}), world.terminated);
+  EXPECT_EQ((std::vector<std::string>{"left.exe", "left.exe"}), finished.processes_ended);
 }
 
 TEST(EnvironmentWithTempFolder, SetsTmpAndTempWhateverTheirCaseAndAddsWhatIsMissing) {

@@ -82,7 +82,30 @@ class SelfTestRunner : public testing::Test {
 
 std::vector<const XmlElement*> Cases(const XmlElement& suite) { return suite.Children("testcase"); }
 
-TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
+// The runner's two ways of holding the programs: in jobs that nest, and as
+// where jobs do not nest (Windows 7), where a program's children break away
+// from its job and are found by descent and by folder.
+struct Containment {
+  const char* name;
+  const wchar_t* arguments;
+  const char* jobs_line;
+};
+
+void PrintTo(const Containment& containment, std::ostream* out) { *out << containment.name; }
+
+class SelfTestRunnerContainments : public SelfTestRunner, public testing::WithParamInterface<Containment> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SelfTestRunnerContainments,
+    testing::Values(Containment{"NestedJobs", L"--jobs 3", "jobs: each test program in a job of its own"},
+                    Containment{"ChildrenBreakAway", L"--jobs 3 --no-nested-jobs",
+                                "which lets the processes it starts break away (--no-nested-jobs); those are "
+                                "ended after it, found by descent from it and by their folder"}),
+    CaseName());
+
+// The orphan's program is the fixture in the bundle's folder, outside the
+// scratch folder: on either way it is ended.
+TEST_P(SelfTestRunnerContainments, RunsEveryProgramAndTellsEachOutcome) {
   WriteManifest(kEveryOutcome);
   // An inheritable handle that vqSelfTest inherits and its programs must not.
   SECURITY_ATTRIBUTES inheritable{};
@@ -93,11 +116,11 @@ TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
   ASSERT_TRUE(SetEnvironmentVariableW(L"VQ_FIXTURE_EVENT",
                                       std::to_wstring(reinterpret_cast<ULONG_PTR>(event.Get())).c_str()));
   const ULONGLONG start = GetTickCount64();
-  const RunnerRun run = RunRunner(L"--jobs 3");
+  const RunnerRun run = RunRunner(GetParam().arguments);
   const ULONGLONG elapsed = GetTickCount64() - start;
   EXPECT_EQ(1u, run.exit_code) << run.output;
   for (const char* line :
-       {"PASS   passing  4 tests, 1 skipped", "FAIL   failing  1 test, 1 failed",
+       {GetParam().jobs_line, "PASS   passing  4 tests, 1 skipped", "FAIL   failing  1 test, 1 failed",
         "HUNG   hanging  vq_selftest_fixture.exe did not end within its time limit of 2 s",
         "CRASH  crashing  vq_selftest_fixture.exe ended with exception 0xC0000005 and wrote no test",
         "PASS   orphan  1 test", "1 process it left running ended",
@@ -145,6 +168,57 @@ TEST_F(SelfTestRunner, RunsEveryProgramAndTellsEachOutcome) {
       PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE,
       [](const std::wstring& image) { return image.find(L"VQ_SELFTEST_FIXTURE.EXE") != std::wstring::npos; });
   EXPECT_TRUE(left.empty());
+}
+
+// A program that floods its output is ended as what it is, the run goes
+// on, both files are written with only the end of its output, and the
+// scratch folder with the flood in it is gone.
+TEST_F(SelfTestRunner, EndsAProgramThatFloodsItsOutputAndGoesOn) {
+  WriteManifest(
+      "flooding\t40\tvq_selftest_fixture.exe\t--gtest_filter=Flood.*\n"
+      "passing\t30\tvq_selftest_fixture.exe\t--gtest_filter=Fixture.Passes\n");
+  const ULONGLONG start = GetTickCount64();
+  const RunnerRun run = RunRunner(L"");
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_EQ(1u, run.exit_code) << run.output;
+  for (const char* line :
+       {"FLOOD  flooding  vq_selftest_fixture.exe printed more than 16 MiB and was ended",
+        "PASS   passing  1 test", "vqSelfTest: 2 test programs, 2 tests: 1 failed in 1 program"}) {
+    EXPECT_NE(std::string::npos, run.output.find(line)) << line << "\n" << run.output;
+  }
+  // Ended for its output, not at its time limit.
+  EXPECT_LT(elapsed, 40000u);
+
+  const std::string junit = ReadBytes(results_.File(L"selftest-results.xml"));
+  const XmlOutcome results = ReadXml(junit);
+  ASSERT_TRUE(results.ok) << results.error;
+  const std::vector<const XmlElement*> outputs =
+      results.root.Children("testsuite")[0]->Children("system-out");
+  ASSERT_EQ(1u, outputs.size());
+  EXPECT_EQ(0u, outputs[0]->text.find("[... the first ")) << outputs[0]->text.substr(0, 100);
+  EXPECT_LE(outputs[0]->text.size(), 64100u);
+  EXPECT_LT(junit.size(), 100000u);
+  const std::string report = ReadBytes(results_.File(L"selftest-report.txt"));
+  EXPECT_NE(std::string::npos, report.find("Output of flooding:\r\n  [... the first "))
+      << report.substr(0, 2000);
+  EXPECT_LT(report.size(), 140000u);
+  const std::wstring scratch = ScratchFolder(run.output);
+  ASSERT_FALSE(scratch.empty()) << run.output;
+  EXPECT_FALSE(FileExists(scratch));
+}
+
+// --scratch: the scratch folder is made where it says, not in TMP.
+TEST_F(SelfTestRunner, MakesTheScratchFolderWhereItIsTold) {
+  WriteManifest(kEveryOutcome);
+  // Inside the test's TMP, but not where the runner would make it by TMP.
+  const TempFolder chosen;
+  const std::wstring without_backslash = chosen.Path().substr(0, chosen.Path().size() - 1);
+  const RunnerRun run = RunRunner(L"--only passing --scratch \"" + without_backslash + L"\"");
+  EXPECT_EQ(0u, run.exit_code) << run.output;
+  const std::wstring scratch = ScratchFolder(run.output);
+  ASSERT_FALSE(scratch.empty()) << run.output;
+  EXPECT_EQ(0u, NormalisedPath(scratch).find(NormalisedPath(chosen.Path()))) << run.output;
+  EXPECT_FALSE(FileExists(scratch));
 }
 
 TEST_F(SelfTestRunner, ListsAndRunsOnlyWhatItIsAskedTo) {
@@ -206,6 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "selftest-manifest.txt: run the vqSelfTest.exe of an unpacked", false},
                     Refusal{"BrokenManifest", "a\t0\tx.exe\n", L"", 3,
                             "selftest-manifest.txt, line 1: the time limit", false},
+                    Refusal{"ScratchFolderMissing", kEveryOutcome, L"--scratch C:\\no-such-folder-vq", 3,
+                            "cannot make a scratch folder in C:\\no-such-folder-vq\\ (system error 3)",
+                            false},
                     Refusal{"Help", nullptr, L"--help", 0, "Exit codes: 0 every test passed", true},
                     Refusal{"Version", nullptr, L"--version", 0, "vqSelfTest (", false}),
     CaseName());

@@ -27,11 +27,44 @@ std::vector<DWORD> IdsOf(const std::vector<UniqueHandle>& processes) {
 
 }  // namespace
 
+namespace {
+
+// The path with the 8.3 aliases of its folders and file replaced by their
+// long names, as far as it exists (a TEMP of "C:\Users\ANNMAR~1\..." and
+// the "C:\Users\Ann Marie\..." that the system reports for a process
+// started from it are the same folder).
+std::wstring LongForm(const std::wstring& path) {
+  const DWORD needed = GetLongPathNameW(path.c_str(), nullptr, 0);
+  if (needed != 0) {
+    std::wstring long_path(needed, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), long_path.data(), needed);
+    if (length > 0 && length < needed) {
+      long_path.resize(length);
+      return long_path;
+    }
+  }
+  const std::size_t separator = path.find_last_of(L'\\');
+  // A root ("C:\", "\\server\share") is its own long form.
+  if (separator == std::wstring::npos || separator < 3) return path;
+  return LongForm(path.substr(0, separator)) + path.substr(separator);
+}
+
+}  // namespace
+
 std::wstring NormalisedPath(std::wstring path) {
   std::replace(path.begin(), path.end(), L'/', L'\\');
   while (!path.empty() && path.back() == L'\\') path.pop_back();
-  for (wchar_t& unit : path) {
-    if (unit >= L'a' && unit <= L'z') unit = static_cast<wchar_t>(unit - L'a' + L'A');
+  path = LongForm(path);
+  // Upper-cased as the system compares names (beyond ASCII too).
+  if (!path.empty()) {
+    std::wstring upper(path.size() * 2, L'\0');
+    const int length =
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(), static_cast<int>(path.size()),
+                      upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length > 0) {
+      upper.resize(static_cast<std::size_t>(length));
+      path = upper;
+    }
   }
   return path;
 }

@@ -11,8 +11,9 @@
 // The walk over the running processes: which of them run from a given
 // executable or folder, and ending those that a test or a benchmark left.
 
-// Backslashes for slashes, no trailing backslash, upper-cased: paths as the
-// system may report them, made comparable.
+// Backslashes for slashes, no trailing backslash, 8.3 aliases replaced by
+// long names where the path exists, upper-cased as the system's own
+// comparison does: paths as the system may report them, made comparable.
 std::wstring NormalisedPath(std::wstring path);
 
 // Opens, with access (PROCESS_QUERY_LIMITED_INFORMATION and SYNCHRONIZE

@@ -14,6 +14,13 @@ std::wstring CommandLineOf(const std::wstring& program, const std::wstring& argu
 StartedProcess Create(const std::wstring& program, const std::wstring& command_line,
                       const std::wstring& directory, DWORD creation_flags, STARTUPINFOW& startup,
                       bool inherit_handles) {
+  // A program started here inherits its caller's error mode. A test program
+  // run by itself has none, and on Windows a program of it that crashes on
+  // purpose (a logging library that raises, a server that dies) would then
+  // wait on Windows Error Reporting's box until the test's bound: the mode
+  // that vqSelfTest gives its programs, set here for the programs that a
+  // test starts however it was started.
+  SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   std::wstring writable = command_line;
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
