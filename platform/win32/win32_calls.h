@@ -19,8 +19,9 @@
   /* error codes */                                        \
   CALL(GetLastError)                                       \
   CALL(SetLastError)                                       \
-  /* command line */                                       \
+  /* command line and the process's end */                 \
   CALL(GetCommandLineW)                                    \
+  CALL(ExitProcess)                                        \
   /* handles, waits, pauses, memory */                     \
   CALL(CloseHandle)                                        \
   CALL(WaitForSingleObject)                                \
