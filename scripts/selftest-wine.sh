@@ -11,6 +11,8 @@
 #
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
 #   first use). VQ_SELFTEST_JOBS: test programs at a time (default 4).
+# VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
+#   (scripts/wine-session.sh start) and stops it; other runs may share it.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -33,33 +35,46 @@ work="$(cd "$work" && pwd)"
 bundle="$(find "$work" -mindepth 1 -maxdepth 1 -type d)"
 (cd "$bundle" && sha256sum -c --quiet SHA256SUMS) || { echo "selftest: the bundle's SHA256SUMS do not check" >&2; exit 1; }
 
-sh scripts/wine-session.sh start >/dev/null
-trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
+if [ "${VQ_WINE_SESSION:-}" != held ]; then
+  sh scripts/wine-session.sh start >/dev/null
+  trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
+fi
+
+# Every test of every program: what each lists under its entry's arguments,
+# one count a line, taken while the bundle runs.
+list_tests() {
+  while IFS="$(printf '\t')" read -r name limit program arguments; do
+    case "$name" in '#'* | '') continue ;; esac
+    # The manifest's arguments are tab-separated and hold no blank.
+    # shellcheck disable=SC2086
+    count=$(cd "$bundle" && wine "$program" $(echo "$arguments" | tr '\t' ' ') --gtest_list_tests </dev/null 2>/dev/null |
+      tr -d '\r' | grep -c '^  ' || true)
+    printf '%s %s\n' "$name" "$count"
+  done <"$bundle/selftest-manifest.txt"
+}
+list_tests >"$work/listed.txt" &
+listing=$!
 
 echo "==> [selftest] vqSelfTest.exe in $bundle under Wine"
 status=0
-start=$(date +%s)
+start=$(date +%s%N)
 (cd "$bundle" && wine vqSelfTest.exe --jobs "${VQ_SELFTEST_JOBS:-4}" </dev/null >"$work/output.txt" 2>&1) || status=$?
+wall=$((($(date +%s%N) - start) / 100000000))
 tr -d '\r' <"$work/output.txt"
-echo "==> [selftest] vqSelfTest.exe ended with $status after $(($(date +%s) - start)) s"
+echo "==> [selftest] vqSelfTest.exe ended with $status after $((wall / 10)).$((wall % 10)) s (wall time)"
 failed=""
 [ "$status" -eq 0 ] || failed="$failed exit-code"
+wait "$listing" || true
 
 results="$bundle/selftest-results.xml"
 report="$bundle/selftest-report.txt"
 [ -f "$results" ] && [ -f "$report" ] || { echo "selftest: no selftest-results.xml or selftest-report.txt" >&2; exit 1; }
 
-# Every test of every program: what each lists under its entry's arguments.
 listed=0
-while IFS="$(printf '\t')" read -r name limit program arguments; do
-  case "$name" in '#'* | '') continue ;; esac
-  # The manifest's arguments are tab-separated and hold no blank.
-  # shellcheck disable=SC2086
-  count=$(cd "$bundle" && wine "$program" $(echo "$arguments" | tr '\t' ' ') --gtest_list_tests </dev/null 2>/dev/null |
-    tr -d '\r' | grep -c '^  ' || true)
+while read -r name count; do
   [ "$count" -gt 0 ] || { echo "selftest: $name lists no test" >&2; failed="$failed listing"; }
   listed=$((listed + count))
-done <"$bundle/selftest-manifest.txt"
+done <"$work/listed.txt"
 cases=$(grep -c '<testcase ' "$results" || true)
 total=$(sed -n 's/^<testsuites name="vqSelfTest" tests="\([0-9]*\)".*/\1/p' "$results")
 echo "==> [selftest] the programs list $listed tests; selftest-results.xml has $cases test cases (tests=\"$total\")"
