@@ -19,9 +19,8 @@
   /* error codes */                                        \
   CALL(GetLastError)                                       \
   CALL(SetLastError)                                       \
-  /* command line and the process's end */                 \
+  /* command line */                                       \
   CALL(GetCommandLineW)                                    \
-  CALL(ExitProcess)                                        \
   /* handles, waits, pauses, memory */                     \
   CALL(CloseHandle)                                        \
   CALL(WaitForSingleObject)                                \
@@ -67,6 +66,9 @@
 // real functions.
 struct Win32Calls {
   VQ_WIN32_CALLS(VQ_WIN32_CALL_ENTRY)
+  // The process's end. ExitProcess is declared noreturn, which clang keeps in
+  // the function's type, so its entry is written out here.
+  void (*ExitProcess)(UINT exit_code) = [](UINT exit_code) { ::ExitProcess(exit_code); };
 };
 
 // The table that the layer calls through.
