@@ -29,6 +29,16 @@ root="$PWD"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Milliseconds as seconds with one decimal.
 seconds() { echo "$(($1 / 1000)).$(($1 % 1000 / 100))"; }
+# The CPU time, user and system, in milliseconds, of the processes that a
+# shell had waited for, from what its `times` wrote into FILE. (`times` must
+# run in that shell itself: a command substitution's shell has waited for
+# none.)
+children_cpu_ms() {
+  awk 'NR == 2 {
+    total = 0
+    for (i = 1; i <= 2; i++) { split($i, part, "m"); sub("s", "", part[2]); total += part[1] * 60 + part[2] }
+    printf "%.0f", total * 1000 }' "$1"
+}
 
 # The whole machine's busy and total CPU time so far, in clock ticks.
 machine_cpu() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
@@ -66,11 +76,15 @@ phase() {
   lane="$1" name="$2"
   shift 2
   start=$(now_ms)
+  times >"$logs/$lane.times"
+  cpu_start=$(children_cpu_ms "$logs/$lane.times")
   echo "==> [$lane] $name" >>"$logs/$lane.log"
   rc=0
   "$@" >>"$logs/$lane.log" 2>&1 </dev/null || rc=$?
   elapsed=$(($(now_ms) - start))
-  printf '%s\t%s\t%s\n' "$name" "$elapsed" "$rc" >>"$logs/$lane.phases"
+  times >"$logs/$lane.times"
+  cpu=$(($(children_cpu_ms "$logs/$lane.times") - cpu_start))
+  printf '%s\t%s\t%s\t%s\n' "$name" "$elapsed" "$rc" "$cpu" >>"$logs/$lane.phases"
   if [ "$rc" -eq 0 ]; then
     echo "==> [$lane] $name: passed ($(seconds "$elapsed") s)"
   else
@@ -163,23 +177,22 @@ stop_wine
 
 total_ms=$(($(now_ms) - run_start))
 echo
-echo "==> time by phase (wall; the lanes run side by side)"
-printf '  %-18s %-52s %8s s\n' install-deps "what the run needs" "$(seconds "$deps_ms")"
+echo "==> time by phase (the lanes run side by side; CPU: of the processes that the phase waited for)"
+printf '  %-18s %-52s %8s %8s\n' lane phase "wall s" "CPU s"
+printf '  %-18s %-52s %8s\n' install-deps "what the run needs" "$(seconds "$deps_ms")"
 for phases in "$logs"/*.phases; do
   lane=$(basename "$phases" .phases)
-  while IFS="$(printf '\t')" read -r name elapsed rc; do
+  while IFS="$(printf '\t')" read -r name elapsed rc cpu; do
     result=""
     [ "$rc" -eq 0 ] || { result=" FAILED"; status=1; }
-    printf '  %-18s %-52s %8s s%s\n' "$lane" "$name" "$(seconds "$elapsed")" "$result"
+    printf '  %-18s %-52s %8s %8s%s\n' "$lane" "$name" "$(seconds "$elapsed")" "$(seconds "$cpu")" "$result"
   done <"$phases"
 done
 # CPU time: that of the processes the run waited for (Wine's own processes
 # detach from their parents and are not among them), and the whole
 # machine's, which holds whatever else ran meanwhile.
-cpu=$(times | tail -n 1 | awk '{
-  total = 0
-  for (i = 1; i <= 2; i++) { split($i, part, "m"); sub("s", "", part[2]); total += part[1] * 60 + part[2] }
-  printf "%.0f", total * 1000 }')
+times >"$logs/run.times"
+cpu=$(children_cpu_ms "$logs/run.times")
 machine=$(echo "$machine_start $(machine_cpu 2>/dev/null || echo "0 0")" |
   awk -v t="$total_ms" '{ busy = $3 - $1; all = $4 - $2
     if (all > 0) printf "%.1f of %.0f processors busy on average", busy / (t / 10), all / (t / 10)
