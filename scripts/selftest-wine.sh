@@ -10,7 +10,8 @@
 #   sh scripts/selftest-wine.sh ZIP [work dir]    (default: build/selftest/run)
 #
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
-#   first use). VQ_SELFTEST_JOBS: test programs at a time (default 4).
+#   first use). VQ_SELFTEST_JOBS: test programs at a time (default:
+#   vqSelfTest's own, one for each processor).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
 set -eu
@@ -58,7 +59,8 @@ listing=$!
 echo "==> [selftest] vqSelfTest.exe in $bundle under Wine"
 status=0
 start=$(date +%s%N)
-(cd "$bundle" && wine vqSelfTest.exe --jobs "${VQ_SELFTEST_JOBS:-4}" </dev/null >"$work/output.txt" 2>&1) || status=$?
+(cd "$bundle" && wine vqSelfTest.exe ${VQ_SELFTEST_JOBS:+--jobs "$VQ_SELFTEST_JOBS"} </dev/null >"$work/output.txt" 2>&1) ||
+  status=$?
 wall=$((($(date +%s%N) - start) / 100000000))
 tr -d '\r' <"$work/output.txt"
 echo "==> [selftest] vqSelfTest.exe ended with $status after $((wall / 10)).$((wall % 10)) s (wall time)"
