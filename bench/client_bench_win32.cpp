@@ -68,11 +68,11 @@ constexpr const char* kPhaseLabels[] = {
     "ReleaseMutex of the run guard (required)",
     "lock's end to the guard's close",
     "CloseHandle of the run guard (required)",
-    "inputs freed, diagnostic, wWinMain returns",
-    "wWinMain returned to the logger's destruction",
+    "inputs freed, diagnostic, the run returns",
+    "run returned to the logger's destruction",
     "freeing vqLogger.dll (required)",
     "process-wide objects after the logger",
-    "stamps written, run-time exit, process end",
+    "stamps written, ExitProcess, process end",
 };
 static_assert(std::size(kPhaseLabels) == kPhasePointCount + 1, "one phase after each reading but the last");
 

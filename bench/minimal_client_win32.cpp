@@ -1,7 +1,8 @@
 // The least a client can do for one NO_OP request: the same pipe call as
 // vqPipeClient, with the same 67062-byte message (the text, then zeros) and the
-// same 1000 ms time-out, and nothing else: no options, mutexes or logging. The
-// benchmark compares the real client's whole run with this one's.
+// same 1000 ms time-out, and nothing else: no options, mutexes or logging. It
+// ends by ExitProcess, not through the run-time's exit. The benchmark compares
+// the real client's whole run with this one's.
 #include <windows.h>
 
 #include <cwchar>
@@ -25,9 +26,7 @@ wchar_t reply[kMessageUnits + 1];
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::wmemcpy(request, kRequestText, std::wcslen(kRequestText));
   DWORD bytes_read = 0;
-  if (CallNamedPipeW(kPipeName, request, kMessageBytes, reply, kMessageBytes, &bytes_read, kPipeTimeoutMs) !=
-      TRUE) {
-    return -1;
-  }
-  return static_cast<int>(std::wcstol(reply, nullptr, 10));
+  const bool called = CallNamedPipeW(kPipeName, request, kMessageBytes, reply, kMessageBytes, &bytes_read,
+                                     kPipeTimeoutMs) == TRUE;
+  ExitProcess(called ? static_cast<UINT>(std::wcstol(reply, nullptr, 10)) : 0xFFFFFFFF);
 }

@@ -21,6 +21,14 @@ constexpr DWORD kVictimEndMs = 10000;
 constexpr DWORD kTerminatorEndMs = 15000;
 constexpr DWORD kTerminatorExitCode = 0xFFFFFFFF;
 constexpr double kFileTimeUnitsPerMs = 10000.0;
+// As in the client's comparison: each timed run starts on a settled system.
+constexpr DWORD kSettleMs = 50;
+constexpr wchar_t kTerminator[] = L"vqKillPID.exe";
+constexpr wchar_t kMinimalWatcher[] = L"vq_bench_minimal_watcher.exe";
+
+std::wstring WatchArguments(DWORD process_id) {
+  return L"/KILL_PID:" + std::to_wstring(process_id) + L" /KILL_PID_TIMEOUT:1";
+}
 
 double ExitTimeMs(HANDLE process) {
   FILETIME creation{};
@@ -40,16 +48,15 @@ struct WatchRun {
   uint64_t peak_private_bytes = 0;
 };
 
-// One victim, one terminator watching it with a time-out of a minute; the
-// victim must end by itself and the terminator after it, with its own code.
-WatchRun WatchOnce(const std::wstring& directory, bool sample) {
+// One victim, one watcher (vqKillPID or the minimal one) watching it with a
+// time-out of a minute; the victim must end by itself and the watcher after
+// it, with vqKillPID's code.
+WatchRun WatchOnce(const std::wstring& directory, const wchar_t* watcher, bool sample) {
   WatchRun result;
   Child victim =
       StartChild(directory + L"vq_bench_victim.exe", std::to_wstring(kVictimLifetimeMs), directory);
   if (!victim) return result;
-  Child terminator = StartChild(
-      directory + L"vqKillPID.exe",
-      L"/KILL_PID:" + std::to_wstring(victim.info.process_id) + L" /KILL_PID_TIMEOUT:1", directory);
+  Child terminator = StartChild(directory + watcher, WatchArguments(victim.info.process_id), directory);
   if (!terminator) {
     FinishTimed(victim, kVictimEndMs);
     return result;
@@ -84,6 +91,54 @@ WatchRun WatchOnce(const std::wstring& directory, bool sample) {
   return result;
 }
 
+// One watcher's whole run, from CreateProcessW to its end, on a victim that
+// has ended already (its handle still held, so that its id stays its own):
+// what the watcher itself costs, start-up, one wait that returns at once and
+// its way out. 0 when the run failed.
+double WholeRunOnEndedVictim(const std::wstring& directory, const wchar_t* watcher) {
+  Child victim = StartChild(directory + L"vq_bench_victim.exe", L"0", directory);
+  if (!victim) return 0;
+  const TimedRun victim_run = FinishTimed(victim, kVictimEndMs);
+  if (!victim_run.ended) return 0;
+  Sleep(kSettleMs);
+  Child child = StartChild(directory + watcher, WatchArguments(victim.info.process_id), directory);
+  if (!child) return 0;
+  const TimedRun run = FinishTimed(child, kTerminatorEndMs);
+  return run.ended && run.exit_code == kTerminatorExitCode ? run.elapsed_ms : 0;
+}
+
+// vqKillPID and the minimal watcher, run after run in pairs, in turn one first
+// and the other first.
+void ComparePairs(const BenchSettings& settings, const std::wstring& directory) {
+  std::vector<double> terminator_runs;
+  std::vector<double> minimal_runs;
+  for (int i = 0; i < settings.warm_up_runs; ++i) {
+    WholeRunOnEndedVictim(directory, kTerminator);
+    WholeRunOnEndedVictim(directory, kMinimalWatcher);
+  }
+  for (int i = 0; i < settings.client_runs; ++i) {
+    if (i % 2 == 0) {
+      terminator_runs.push_back(WholeRunOnEndedVictim(directory, kTerminator));
+      minimal_runs.push_back(WholeRunOnEndedVictim(directory, kMinimalWatcher));
+    } else {
+      minimal_runs.push_back(WholeRunOnEndedVictim(directory, kMinimalWatcher));
+      terminator_runs.push_back(WholeRunOnEndedVictim(directory, kTerminator));
+    }
+  }
+  std::printf(
+      "\n%d interleaved pairs, after %d untimed ones: each watcher's whole run, from CreateProcessW to its\n"
+      "end, on a victim that has ended already, each run %lu ms after the one before\n",
+      settings.client_runs, settings.warm_up_runs, kSettleMs);
+  PrintSummaryColumns("program");
+  PrintSummaryRow("vqKillPID.exe", Summarize(Succeeded(terminator_runs)),
+                  settings.client_runs - static_cast<int>(Succeeded(terminator_runs).size()));
+  PrintSummaryRow("minimal watcher (one wait, ExitProcess)", Summarize(Succeeded(minimal_runs)),
+                  settings.client_runs - static_cast<int>(Succeeded(minimal_runs).size()));
+  std::printf("ratio to the minimal watcher of the same pair (goal: median 1.005 or below)\n");
+  PrintRatioColumns();
+  PrintRatioRow("vqKillPID.exe", PairRatios(terminator_runs, minimal_runs));
+}
+
 }  // namespace
 
 bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
@@ -91,9 +146,17 @@ bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
   const std::wstring directory = BuildDirectory();
   std::vector<double> by_clock;
   std::vector<double> by_exit_times;
+  std::vector<double> minimal_by_clock;
   int failed = 0;
+  int minimal_failed = 0;
   for (int i = 0; i < settings.kill_runs; ++i) {
-    const WatchRun run = WatchOnce(directory, false);
+    const WatchRun run = WatchOnce(directory, kTerminator, false);
+    const WatchRun minimal = WatchOnce(directory, kMinimalWatcher, false);
+    if (minimal.valid) {
+      minimal_by_clock.push_back(minimal.by_clock_ms);
+    } else {
+      ++minimal_failed;
+    }
     if (!run.valid) {
       ++failed;
       continue;
@@ -102,7 +165,7 @@ bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
     if (run.by_exit_times_ms >= 0) by_exit_times.push_back(run.by_exit_times_ms);
   }
   for (int i = 0; i < settings.memory_runs; ++i) {
-    const WatchRun run = WatchOnce(directory, true);
+    const WatchRun run = WatchOnce(directory, kTerminator, true);
     if (!run.valid) continue;
     figures.terminator_peak_bytes = std::max(figures.terminator_peak_bytes, run.peak_working_set);
     figures.terminator_private_bytes = std::max(figures.terminator_private_bytes, run.peak_private_bytes);
@@ -117,7 +180,9 @@ bool RunTerminatorBench(const BenchSettings& settings, BenchFigures& figures) {
   PrintSummaryRow("driver's clock (QueryPerformanceCounter)", clock, failed);
   PrintSummaryRow("exit times (GetProcessTimes)", Summarize(by_exit_times),
                   settings.kill_runs - static_cast<int>(by_exit_times.size()));
+  PrintSummaryRow("the minimal watcher, driver's clock", Summarize(minimal_by_clock), minimal_failed);
   std::printf("goal: under 50 ms; median %.2f ms, largest %.2f ms\n", clock.median, clock.max);
+  ComparePairs(settings, directory);
   std::fflush(stdout);
   return failed < settings.kill_runs;
 }

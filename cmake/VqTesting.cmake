@@ -25,14 +25,18 @@ if(WIN32 AND NOT TEST wine_start)
     "WINEDLLOVERRIDES=mscoree,mshtml=")
   add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session.sh start)
   add_test(NAME wine_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session.sh stop)
-  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180 ENVIRONMENT "${_vq_wine_env}")
-  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 ENVIRONMENT "${_vq_wine_env}")
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 180 ENVIRONMENT "${_vq_wine_env}"
+                       LABELS wine_session)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 ENVIRONMENT "${_vq_wine_env}"
+                       LABELS wine_session)
 endif()
 
 # vq_add_wine_test(NAME name COMMAND target args... [TIMEOUT seconds])
 # CTest prefixes the command with the cross-compiling emulator (wine). The
 # test also joins the Windows self-test bundle, with the same program,
-# arguments and time limit (see selftest/SelfTestBundle.cmake).
+# arguments and time limit (see selftest/SelfTestBundle.cmake), and carries
+# the label selftest_bundle: a run that runs the bundle itself runs the
+# preset's other tests with ctest -LE selftest_bundle.
 function(vq_add_wine_test)
   cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -42,7 +46,8 @@ function(vq_add_wine_test)
   set_tests_properties(${ARG_NAME} PROPERTIES
     FIXTURES_REQUIRED wine
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "${_vq_wine_env}")
+    ENVIRONMENT "${_vq_wine_env}"
+    LABELS selftest_bundle)
   if(WIN32)
     vq_selftest_add(NAME ${ARG_NAME} TIMEOUT ${ARG_TIMEOUT} COMMAND ${ARG_COMMAND})
     # A test program measures what the shipped programs do only if it runs

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the portable core (the fuzz preset) and runs
-# each for a bounded time on a fresh copy of its seed corpus:
+# them side by side, each for a bounded time on a fresh copy of its seed corpus:
 #   sh scripts/fuzz.sh [seconds-per-target]      (default 20)
 # Skips, successfully, where clang++ or its libFuzzer runtime is missing. Exits
 # non-zero when a target finds an input that breaks one of its properties (the
@@ -46,15 +46,32 @@ fi
 
 run_dir="$build_dir/fuzz-runs"
 rm -rf "$run_dir"
-status=0
+# The targets side by side, each on a processor of its own: the run takes the
+# seconds of one target, not of all of them.
+echo "==> [fuzz] $targets: each for $seconds s, side by side"
+pids=""
 for target in $targets; do
   work="$run_dir/$target"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp tests/fuzz/corpus/"$target"/* "$work/corpus/"
-  echo "==> [fuzz] $target for $seconds s"
   # -timeout: an input that takes this long counts as a hang, which is a fault.
-  if "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
-      -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
+  (
+    if "$build_dir/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
+      echo 0 >"$work/status"
+    else
+      echo 1 >"$work/status"
+    fi
+  ) &
+  pids="$pids $!"
+done
+# shellcheck disable=SC2086
+wait $pids
+
+status=0
+for target in $targets; do
+  work="$run_dir/$target"
+  if [ "$(cat "$work/status" 2>/dev/null)" = 0 ]; then
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
     echo "fuzz: $target: passed, ${executions:-?} executions"
     grep -E '^#[0-9]+' "$work/log" | tail -n 1 | sed 's/^/  /'

@@ -14,7 +14,10 @@
 #   sh scripts/selftest-wine.sh ZIP [work dir]    (default: build/selftest/run)
 #
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
-#   first use). VQ_SELFTEST_JOBS: test programs at a time (default 4).
+#   first use). VQ_SELFTEST_JOBS: test programs at a time (default:
+#   vqSelfTest's own, one for each processor).
+# VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
+#   (scripts/wine-session.sh start) and stops it; other runs may share it.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -37,21 +40,38 @@ work="$(cd "$work" && pwd)"
 bundle="$(find "$work" -mindepth 1 -maxdepth 1 -type d)"
 (cd "$bundle" && sha256sum -c --quiet SHA256SUMS) || { echo "selftest: the bundle's SHA256SUMS do not check" >&2; exit 1; }
 
-sh scripts/wine-session.sh start >/dev/null
-trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
+if [ "${VQ_WINE_SESSION:-}" != held ]; then
+  sh scripts/wine-session.sh start >/dev/null
+  trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
+fi
 
-# Every test of every program: what each lists under its entry's arguments.
+# Every test of every program: what each lists under its entry's arguments,
+# one count a line, taken while the bundle's first run goes on.
+list_tests() {
+  while IFS="$(printf '\t')" read -r name limit program arguments; do
+    case "$name" in '#'* | '') continue ;; esac
+    # The manifest's arguments are tab-separated and hold no blank.
+    # shellcheck disable=SC2086
+    count=$(cd "$bundle" && wine "$program" $(echo "$arguments" | tr '\t' ' ') --gtest_list_tests </dev/null 2>/dev/null |
+      tr -d '\r' | grep -c '^  ' || true)
+    printf '%s %s\n' "$name" "$count"
+  done <"$bundle/selftest-manifest.txt"
+}
+list_tests >"$work/listed.txt" &
+listing=$!
 failed=""
-listed=0
-while IFS="$(printf '\t')" read -r name limit program arguments; do
-  case "$name" in '#'* | '') continue ;; esac
-  # The manifest's arguments are tab-separated and hold no blank.
-  # shellcheck disable=SC2086
-  count=$(cd "$bundle" && wine "$program" $(echo "$arguments" | tr '\t' ' ') --gtest_list_tests </dev/null 2>/dev/null |
-    tr -d '\r' | grep -c '^  ' || true)
-  [ "$count" -gt 0 ] || { echo "selftest: $name lists no test" >&2; failed="$failed listing"; }
-  listed=$((listed + count))
-done <"$bundle/selftest-manifest.txt"
+listed=""
+
+# The tests that the programs list, once the listing has ended.
+count_listed() {
+  [ -z "$listed" ] || return 0
+  wait "$listing" || true
+  listed=0
+  while read -r name count; do
+    [ "$count" -gt 0 ] || { echo "selftest: $name lists no test" >&2; failed="$failed listing"; }
+    listed=$((listed + count))
+  done <"$work/listed.txt"
+}
 
 # check_run LABEL [ARGUMENT]: runs vqSelfTest.exe with the argument, checks
 # what it wrote and keeps it in $work/LABEL/.
@@ -60,15 +80,18 @@ check_run() {
   shift
   echo "==> [selftest] vqSelfTest.exe $* in $bundle under Wine ($label)"
   status=0
-  start=$(date +%s)
-  (cd "$bundle" && wine vqSelfTest.exe --jobs "${VQ_SELFTEST_JOBS:-4}" "$@" </dev/null >"$work/output.txt" 2>&1) || status=$?
+  start=$(date +%s%N)
+  (cd "$bundle" && wine vqSelfTest.exe ${VQ_SELFTEST_JOBS:+--jobs "$VQ_SELFTEST_JOBS"} "$@" </dev/null >"$work/output.txt" 2>&1) ||
+    status=$?
+  wall=$((($(date +%s%N) - start) / 100000000))
   tr -d '\r' <"$work/output.txt"
-  echo "==> [selftest] vqSelfTest.exe ended with $status after $(($(date +%s) - start)) s"
+  echo "==> [selftest] vqSelfTest.exe ended with $status after $((wall / 10)).$((wall % 10)) s (wall time)"
   [ "$status" -eq 0 ] || failed="$failed $label:exit-code"
 
   results="$bundle/selftest-results.xml"
   report="$bundle/selftest-report.txt"
   [ -f "$results" ] && [ -f "$report" ] || { echo "selftest: no selftest-results.xml or selftest-report.txt" >&2; exit 1; }
+  count_listed
   cases=$(grep -c '<testcase ' "$results" || true)
   total=$(sed -n 's/^<testsuites name="vqSelfTest" tests="\([0-9]*\)".*/\1/p' "$results")
   echo "==> [selftest] the programs list $listed tests; selftest-results.xml has $cases test cases (tests=\"$total\")"

@@ -89,6 +89,11 @@ std::vector<ManifestEntry> SelectedEntries(const SelfTestOptions& options,
   return selected;
 }
 
+unsigned JobsToRun(const SelfTestOptions& options, unsigned processors) {
+  if (options.jobs != 0) return options.jobs;
+  return std::clamp(processors, 1u, kMostJobs);
+}
+
 std::string SelfTestUsage() {
   return "usage: vqSelfTest [--list] [--only NAME]... [--keep] [--jobs N] [--scratch FOLDER]\n"
          "                  [--no-nested-jobs] [--help] [--version]\n"
@@ -102,7 +107,8 @@ std::string SelfTestUsage() {
          "  --list        print the test programs and their time limits, run nothing\n"
          "  --only NAME   run only this test program (more than once for several)\n"
          "  --keep        keep the scratch folder (its path is printed)\n"
-         "  --jobs N      run N test programs at the same time (1 to 16, default 1)\n"
+         "  --jobs N      run N test programs at the same time (1 to 16; default: one\n"
+         "                for each of the machine's processors, at most 16)\n"
          "  --scratch FOLDER\n"
          "                make the scratch folder in FOLDER, not in TMP (a folder from\n"
          "                which application control lets programs run)\n"

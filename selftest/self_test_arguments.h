@@ -25,8 +25,9 @@ struct SelfTestOptions {
   std::vector<std::string> only;
   // Keep the scratch folder after the run.
   bool keep = false;
-  // How many test programs run at the same time.
-  unsigned jobs = 1;
+  // How many test programs run at the same time; 0 when --jobs was not
+  // given, which runs as many as the machine has processors (JobsToRun).
+  unsigned jobs = 0;
   // The folder in which the scratch folder is made; empty: the user's
   // temporary folder (TMP, else TEMP, as the system gives it).
   std::string scratch_in;
@@ -55,6 +56,10 @@ std::string UnknownOnlyName(const SelfTestOptions& options, const std::vector<Ma
 // The entries that options select, in the manifest's order.
 std::vector<ManifestEntry> SelectedEntries(const SelfTestOptions& options,
                                            const std::vector<ManifestEntry>& entries);
+
+// The test programs to run at the same time: those that --jobs asked for or,
+// without it, one for each of the machine's processors, from 1 to 16.
+unsigned JobsToRun(const SelfTestOptions& options, unsigned processors);
 
 // The usage text, with the exit codes.
 std::string SelfTestUsage();

@@ -12,6 +12,7 @@
 #include "errors/write_log.h"
 #include "options/command_line.h"
 #include "options/option_store.h"
+#include "platform/win32/process_exit_win32.h"
 #include "support/out_of_memory.h"
 
 namespace {
@@ -28,35 +29,33 @@ class OutOfMemoryToLog {
 
 // The process-wide objects, all in this one file so that their order is
 // certain: constructed top to bottom before wWinMain, destroyed bottom to top
-// after it returns. The logger comes last, so it is the first to go at exit
-// and the logging library is released before anything else. The stamps
-// between them do nothing but in the benchmark build (phase_hooks_win32.h).
-const PhaseStampScope stamps_outermost(PhasePoint::kFirstStatic, PhasePoint::kLastStatic);
-std::u16string run_diagnostic_text;
-OptionStore process_option_store;
-std::u16string error_message_text;
-const PhaseStampScope stamps_around_logger(PhasePoint::kLoggerLoadBegins, PhasePoint::kLoggerFreed);
-CLogger process_logger;
-const PhaseStampScope stamps_inside_logger(PhasePoint::kLoggerLoaded, PhasePoint::kLoggerFreeBegins);
+// when its run is over. The logger comes last, so it is the first to go and
+// the logging library is released before anything else. The stamps between
+// them do nothing but in the benchmark build (phase_hooks_win32.h).
+struct ProcessObjects {
+  const PhaseStampScope stamps_outermost{PhasePoint::kFirstStatic, PhasePoint::kLastStatic};
+  std::u16string run_diagnostic_text;
+  OptionStore option_store;
+  std::u16string error_message_text;
+  const PhaseStampScope stamps_around_logger{PhasePoint::kLoggerLoadBegins, PhasePoint::kLoggerFreed};
+  CLogger logger;
+  const PhaseStampScope stamps_inside_logger{PhasePoint::kLoggerLoaded, PhasePoint::kLoggerFreeBegins};
+};
+HeldUntilExit<ProcessObjects> process_objects;
 
 // The client's own executable module, kept from the entry's first step on.
 HINSTANCE process_instance = nullptr;
 
-}  // namespace
-
-// Only the instance is used: the options come from the whole process command
-// line. The run's result leaves the process as the same 32 bits read unsigned
-// (-7 as 4294967289).
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  process_instance = instance;
-  const OutOfMemoryToLog out_of_memory_reports(process_logger);
+// The run, with everything it holds given back when it returns.
+int RunEntry(ProcessObjects& objects) {
+  const OutOfMemoryToLog out_of_memory_reports(objects.logger);
   try {
     StampPhase(PhasePoint::kEntry);
-    ParseCommandLine(process_option_store);
+    ParseCommandLine(objects.option_store);
     StampPhase(PhasePoint::kCommandLineRead);
     Win32ClientPlatform real_platform(process_instance);
-    const ClientProcess process{run_diagnostic_text, process_option_store, error_message_text,
-                                &process_logger};
+    const ClientProcess process{objects.run_diagnostic_text, objects.option_store, objects.error_message_text,
+                                &objects.logger};
     const int result = RunClient(process, PlatformForRun(real_platform));
     StampPhase(PhasePoint::kRunEnded);
     return result;
@@ -66,4 +65,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // an unclassified failure instead, with its guards given back on the way.
     return kErrorUnclassified;
   }
+}
+
+}  // namespace
+
+// Only the instance is used: the options come from the whole process command
+// line. The run's result leaves the process as the same 32 bits read unsigned
+// (-7 as 4294967289), once the process-wide objects are destroyed.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  process_instance = instance;
+  const int result = RunEntry(process_objects.Get());
+  process_objects.Destroy();
+  return EndProcess(result);
 }

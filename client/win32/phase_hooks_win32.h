@@ -30,7 +30,7 @@ enum class PhasePoint : std::size_t {
   kRunGuardReleased,       // and has returned
   kRunGuardCloseBegins,    // its handle is about to be closed
   kRunGuardClosed,         // and is closed
-  kRunEnded,               // wWinMain returns
+  kRunEnded,               // the run returns to wWinMain
   kLoggerFreeBegins,       // just before the logger is destroyed
   kLoggerFreed,            // just after it
   kLastStatic,             // the last of the entry's process-wide objects is destroyed

@@ -66,6 +66,9 @@
 // real functions.
 struct Win32Calls {
   VQ_WIN32_CALLS(VQ_WIN32_CALL_ENTRY)
+  // The process's end. ExitProcess is declared noreturn, which clang keeps in
+  // the function's type, so its entry is written out here.
+  void (*ExitProcess)(UINT exit_code) = [](UINT exit_code) { ::ExitProcess(exit_code); };
 };
 
 // The table that the layer calls through.

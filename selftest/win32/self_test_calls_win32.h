@@ -69,6 +69,7 @@
   CALL(MultiByteToWideChar)                   \
   CALL(WideCharToMultiByte)                   \
   /* what the report says about the system */ \
+  CALL(GetSystemInfo)                         \
   CALL(GetModuleHandleW)                      \
   CALL(GetProcAddress)                        \
   CALL(OpenProcessToken)                      \

@@ -52,8 +52,17 @@ void PrintList(const std::vector<ManifestEntry>& entries) {
   }
 }
 
-std::string OptionsLine(const SelfTestOptions& options) {
-  std::string line = "jobs at a time: " + std::to_string(options.jobs);
+// The processors that this process may run on, as the system counts them.
+unsigned ProcessorCount() {
+  SYSTEM_INFO system{};
+  selftest_win32.GetSystemInfo(&system);
+  return system.dwNumberOfProcessors;
+}
+
+std::string OptionsLine(const SelfTestOptions& options, unsigned jobs, unsigned processors) {
+  std::string line = "jobs at a time: " + std::to_string(jobs) +
+                     (options.jobs != 0 ? " (--jobs)" : " (one for each processor)") + " of " +
+                     std::to_string(processors) + " processors";
   if (!options.only.empty()) {
     line += "; only:";
     for (const std::string& name : options.only) line += " " + name;
@@ -89,14 +98,16 @@ int RunInScratchFolder(const SelfTestOptions& options, const std::vector<Manifes
   const bool nested_jobs = !options.no_nested_jobs && JobsNest();
   for (const std::string& line : SystemDescription(nested_jobs, options.no_nested_jobs))
     header.push_back(line);
-  header.push_back(OptionsLine(options));
+  const unsigned processors = ProcessorCount();
+  const unsigned jobs = JobsToRun(options, processors);
+  header.push_back(OptionsLine(options, jobs, processors));
   header.push_back("scratch folder: " + Utf8FromWide(scratch) +
                    (options.keep ? " (kept)" : " (removed afterwards)"));
   for (const std::string& line : header) PrintLine(line);
 
   Win32SelfTestPlatform platform(nested_jobs ? JobContainment::kNested : JobContainment::kChildrenBreakAway);
   const std::vector<ProgramResult> results =
-      RunTestPrograms(platform, entries, Utf8FromWide(bundle), Utf8FromWide(scratch), options.jobs);
+      RunTestPrograms(platform, entries, Utf8FromWide(bundle), Utf8FromWide(scratch), jobs);
   PrintLine(SummaryLine(results));
 
   const int exit_code = AllPassed(results) ? kSelfTestAllPassed : kSelfTestSomeFailed;

@@ -15,7 +15,7 @@ struct GoodArguments {
   SelfTestAction action;
   std::vector<std::string> only;
   bool keep;
-  unsigned jobs;
+  unsigned jobs;  // 0: --jobs not given
 };
 
 class GoodArgumentLists : public testing::TestWithParam<GoodArguments> {};
@@ -32,19 +32,43 @@ TEST_P(GoodArgumentLists, AreRead) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoodArgumentLists,
     testing::Values(
-        GoodArguments{"None", {}, SelfTestAction::kRun, {}, false, 1},
+        GoodArguments{"None", {}, SelfTestAction::kRun, {}, false, 0},
         GoodArguments{
-            "OnlyTwiceBothForms", {"--only", "a", "--only=b"}, SelfTestAction::kRun, {"a", "b"}, false, 1},
+            "OnlyTwiceBothForms", {"--only", "a", "--only=b"}, SelfTestAction::kRun, {"a", "b"}, false, 0},
         GoodArguments{
-            "OnlyRepeatedOnce", {"--only", "a", "--only", "a"}, SelfTestAction::kRun, {"a"}, false, 1},
+            "OnlyRepeatedOnce", {"--only", "a", "--only", "a"}, SelfTestAction::kRun, {"a"}, false, 0},
         GoodArguments{"KeepAndJobs", {"--keep", "--jobs", "4"}, SelfTestAction::kRun, {}, true, 4},
         GoodArguments{"JobsEqualsForm", {"--jobs=16"}, SelfTestAction::kRun, {}, false, 16},
-        GoodArguments{"List", {"--list", "--only", "x"}, SelfTestAction::kList, {"x"}, false, 1},
-        GoodArguments{"Version", {"--version"}, SelfTestAction::kVersion, {}, false, 1},
-        GoodArguments{"HelpWinsOverVersion", {"--version", "--help"}, SelfTestAction::kHelp, {}, false, 1},
-        GoodArguments{"HelpBeforeList", {"-h", "--list"}, SelfTestAction::kHelp, {}, false, 1},
-        GoodArguments{"SlashQuestion", {"/?"}, SelfTestAction::kHelp, {}, false, 1}),
+        GoodArguments{"List", {"--list", "--only", "x"}, SelfTestAction::kList, {"x"}, false, 0},
+        GoodArguments{"Version", {"--version"}, SelfTestAction::kVersion, {}, false, 0},
+        GoodArguments{"HelpWinsOverVersion", {"--version", "--help"}, SelfTestAction::kHelp, {}, false, 0},
+        GoodArguments{"HelpBeforeList", {"-h", "--list"}, SelfTestAction::kHelp, {}, false, 0},
+        GoodArguments{"SlashQuestion", {"/?"}, SelfTestAction::kHelp, {}, false, 0}),
     CaseName());
+
+struct JobsCase {
+  const char* name;
+  unsigned asked;  // --jobs, 0 when not given
+  unsigned processors;
+  unsigned jobs;
+};
+
+class JobsToRunCases : public testing::TestWithParam<JobsCase> {};
+
+TEST_P(JobsToRunCases, AreAskedOrOnePerProcessorUpTo16) {
+  SelfTestOptions options;
+  options.jobs = GetParam().asked;
+  EXPECT_EQ(GetParam().jobs, JobsToRun(options, GetParam().processors));
+}
+
+// Columns: name, --jobs, processors, jobs to run.
+INSTANTIATE_TEST_SUITE_P(Cases, JobsToRunCases,
+                         testing::Values(JobsCase{"AskedWinsOverProcessors", 2, 8, 2},
+                                         JobsCase{"AskedMayExceedProcessors", 16, 4, 16},
+                                         JobsCase{"OnePerProcessor", 0, 4, 4},
+                                         JobsCase{"AtMost16", 0, 64, 16},
+                                         JobsCase{"AtLeastOneWhenNoneCounted", 0, 0, 1}),
+                         CaseName());
 
 struct BadArguments {
   const char* name;

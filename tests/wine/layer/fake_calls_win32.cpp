@@ -49,6 +49,7 @@ struct Unexpected<Result (*)(Arguments...), kName> {
 
 #define VQ_ENTRY_NAME(name) constexpr char k##name##Name[] = #name;
 VQ_WIN32_CALLS(VQ_ENTRY_NAME)
+VQ_ENTRY_NAME(ExitProcess)
 #undef VQ_ENTRY_NAME
 
 BOOL RecordedCloseHandle(HANDLE handle) {
@@ -163,6 +164,7 @@ FakeWin32Test::FakeWin32Test() : real_(win32) {
   AddressNames() = FakeHandleNames();
 #define VQ_INSTALL_UNEXPECTED(name) win32.name = &Unexpected<decltype(win32.name), k##name##Name>::Call;
   VQ_WIN32_CALLS(VQ_INSTALL_UNEXPECTED)
+  VQ_INSTALL_UNEXPECTED(ExitProcess)
 #undef VQ_INSTALL_UNEXPECTED
   win32.GetLastError = real_.GetLastError;
   win32.SetLastError = real_.SetLastError;
