@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/unique_handle.h"
@@ -148,9 +149,12 @@ TEST_F(LoadTool, AServerThatNeverComesUpCostsEachQueuedClientOfItsSessionTheWhol
       << output_;
   EXPECT_EQ(2u, Count(": exit code 4294967287 (-9), ")) << output_;
   EXPECT_EQ(1u, Count("\nnote: 2 calls ended with -9 after 8176 ms or more: ")) << output_;
-  // The second waited for the first's whole schedule, then went through its own.
-  EXPECT_GE(TimeOf("round 1 client 1 session "), 8176) << output_;
-  EXPECT_GE(TimeOf("round 1 client 2 session "), 2 * 8176) << output_;
+  // Whichever took the session's guard second waited for the first's whole
+  // schedule, then went through its own.
+  const double first = TimeOf("round 1 client 1 session ");
+  const double second = TimeOf("round 1 client 2 session ");
+  EXPECT_GE(std::min(first, second), 8176) << output_;
+  EXPECT_GE(std::max(first, second), 2 * 8176) << output_;
 }
 
 TEST_F(LoadTool, AClientThatIsNotThereEndsItWithNotFound) {
