@@ -4,6 +4,7 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
+#include "checker/end_advice.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
@@ -21,6 +22,11 @@ constexpr DWORD kExitWaitMs = 5000;
 // instance: the server is meant to be going.
 constexpr DWORD kLateBusyWaitMs = 100;
 constexpr int kMostLateClients = 5;
+// The client that connected before EXIT sends its request only this long
+// after the EXIT client has gone: a server that ends under a connected
+// client has ended by then, and its client is dropped for certain instead
+// of being served by luck before the end.
+constexpr DWORD kEarlyClientHoldMs = 250;
 
 constexpr char kFirstInstance[] =
     "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
@@ -45,9 +51,10 @@ bool FoundInstanceClosing(const Exchange& exchange) {
   return dropped && closed && exchange.connected_ms < kClosingMomentMs;
 }
 
-ExchangeOptions Options(const CheckerArguments& arguments) {
+ExchangeOptions Options(const CheckerArguments& arguments, const std::set<DWORD>& own_servers) {
   ExchangeOptions options;
   options.reply_wait_ms = arguments.reply_wait_ms;
+  options.own_servers = &own_servers;
   return options;
 }
 
@@ -62,9 +69,12 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
                        ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report) {
   DWORD code = 0;
   if (Ended(first, 0, code)) {
+    // -11 is what a first server that took the second's refusal for its
+    // own would end with; any other end is the first's own.
+    const EndAdvice end = AdviseOnEnd(code, EndMoment::kWhileServing);
     report.Fail(kRuleSecondServer, "the first server still running",
-                "the first ended with exit code " + Signed(code) + " once a second had started",
-                kFirstInstance);
+                "the first ended with " + end.seen + " once a second had started",
+                static_cast<int32_t>(code) == -11 ? kFirstInstance : end.fix);
     return;
   }
   if (second.process == nullptr) {
@@ -99,31 +109,119 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
   }
 }
 
+namespace {
+
+// What happened around EXIT.
+struct ExitRun {
+  Exchange exit;
+  std::vector<Exchange> late;
+  ULONGLONG closed = 0;  // when the EXIT client closed its end
+  bool with_early_client = false;
+  Exchange early;  // the client that connected before EXIT
+  bool early_connected = false;
+  bool ended_under_early = false;  // the server ended while the early client was connected
+  DWORD early_end_code = 0;
+};
+
 // Clients that come after the reply to EXIT: the first while the EXIT
 // client still holds its end, so that the server cannot have ended yet,
-// then a few more until the server takes no client. Each must be served or
-// find no instance; one that an instance takes and nobody serves would fail
-// with -1 when the process ends.
-void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& arguments,
-               CheckReport& report) {
+// then a few more until the server takes no client.
+void SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const ExchangeOptions& options,
+                            ExitRun& run) {
+  UniqueHandle exit_client;
+  run.exit = Send(pipe, kCommandExit, options, &exit_client);
+  ExchangeOptions late_options = options;
+  late_options.busy_wait_ms = kLateBusyWaitMs;
+  run.late = {Send(pipe, kCommandNoOp, late_options)};
+  exit_client.Reset();
+  run.closed = win32.GetTickCount64();
+  DWORD code = 0;
+  while (run.late.size() < static_cast<std::size_t>(kMostLateClients) &&
+         run.late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
+    run.late.push_back(Send(pipe, kCommandNoOp, late_options));
+  }
+}
+
+ExitRun RunExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
+                const ExchangeOptions& options) {
+  ExitRun run;
+  run.with_early_client = with_early_client;
+  if (!with_early_client) {
+    SendExitAndLateClients(server, pipe, options, run);
+    return run;
+  }
+  // The early client is connected, its request not yet written, for all of
+  // EXIT: a server may not end while a client it has accepted waits.
+  ExchangeOptions early = options;
+  early.connected = [&] {
+    run.early_connected = true;
+    SendExitAndLateClients(server, pipe, options, run);
+    const ULONGLONG spent = win32.GetTickCount64() - run.closed;
+    run.ended_under_early =
+        Ended(server, spent >= kEarlyClientHoldMs ? 0 : kEarlyClientHoldMs - static_cast<DWORD>(spent),
+              run.early_end_code);
+  };
+  run.early = Send(pipe, kCommandNoOp, early);
+  // No instance took it: EXIT without it.
+  if (!run.early_connected) SendExitAndLateClients(server, pipe, options, run);
+  return run;
+}
+
+void ReportEarlyClient(const ExitRun& run, const CheckerArguments& arguments, CheckReport& report) {
+  const std::string expected = "the client served after the reply to EXIT";
+  if (!run.with_early_client) {
+    report.Pass(kRuleClientBeforeExit, "not checked: the pipe has one instance, which the EXIT client takes");
+  } else if (!run.early_connected) {
+    report.Fail(kRuleClientBeforeExit, "an instance to take a client before EXIT",
+                "it got " + DescribeExchange(run.early, arguments.reply_wait_ms), AdviseOn(run.early));
+  } else if (run.early.end == ExchangeEnd::kReplied) {
+    report.Pass(kRuleClientBeforeExit, DescribeExchange(run.early, arguments.reply_wait_ms) +
+                                           ", its request sent " + Decimal(kEarlyClientHoldMs) +
+                                           " ms after the EXIT client had gone");
+  } else if (run.ended_under_early) {
+    report.Fail(
+        kRuleClientBeforeExit, expected,
+        "the server ended with " + Signed(run.early_end_code) + " while the client was connected; it got " +
+            DescribeExchange(run.early, arguments.reply_wait_ms),
+        "after EXIT, let every instance finish the client it has (read its request, reply, wait until "
+        "it has gone) before the process ends; close only the instances without a client");
+  } else {
+    report.Fail(kRuleClientBeforeExit, expected,
+                "it got " + DescribeExchange(run.early, arguments.reply_wait_ms), AdviseOn(run.early));
+  }
+}
+
+}  // namespace
+
+// Each late client must be served or find no instance; one that an
+// instance takes and nobody serves would fail with -1 when the process
+// ends.
+void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
+               const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report) {
   DWORD code = 0;
   if (Ended(server, 0, code)) {
-    report.Fail(kRuleClientDuringEnd, "a server that ends after EXIT",
-                "not checked: the server had already ended with exit code " + Signed(code), "see above");
+    const EndAdvice end = AdviseOnEnd(code, EndMoment::kWhileServing);
+    for (const char* rule : {kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd}) {
+      report.Fail(rule, "a server to ask for EXIT",
+                  "not checked: the server had already ended with " + end.seen, end.fix);
+    }
     report.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
     return;
   }
-  UniqueHandle exit_client;
-  const Exchange exit = Send(pipe, kCommandExit, Options(arguments), &exit_client);
-  ExchangeOptions late_options = Options(arguments);
-  late_options.busy_wait_ms = kLateBusyWaitMs;
-  std::vector<Exchange> late = {Send(pipe, kCommandNoOp, late_options)};
-  exit_client.Reset();
-  const ULONGLONG closed = win32.GetTickCount64();
-  while (late.size() < static_cast<std::size_t>(kMostLateClients) &&
-         late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
-    late.push_back(Send(pipe, kCommandNoOp, late_options));
+  const ExitRun run = RunExit(server, pipe, max_instances > 1, Options(arguments, own_servers));
+  const std::vector<Exchange>& late = run.late;
+  const Exchange& exit = run.exit;
+  if (exit.end == ExchangeEnd::kReplied) {
+    report.Pass(kRuleExitReply, DescribeExchange(exit, arguments.reply_wait_ms));
+  } else {
+    report.Fail(kRuleExitReply, "a reply to EXIT (the client waits for it, and ends with -1 without one)",
+                DescribeExchange(exit, arguments.reply_wait_ms),
+                exit.end == ExchangeEnd::kDropped || exit.end == ExchangeEnd::kNoReply
+                    ? "write the reply to EXIT and wait until its client has gone (or flush the pipe) before "
+                      "ending the process: ending is the server's choice, the reply is not"
+                    : AdviseOn(exit));
   }
+  ReportEarlyClient(run, arguments, report);
   int served = 0;
   int refused = 0;
   int closing = 0;
@@ -144,9 +242,11 @@ void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& 
                   "client " + Decimal(static_cast<long long>(i) + 1) +
                       " after the reply to EXIT was accepted and got " +
                       DescribeExchange(client, arguments.reply_wait_ms),
-                  "once the end is decided, go on serving every client an instance takes until the process "
-                  "ends, or close each instance at once: an instance left open accepts clients that nobody "
-                  "serves");
+                  client.end == ExchangeEnd::kNotUtf16 || client.end == ExchangeEnd::kOtherServer
+                      ? AdviseOn(client)
+                      : "once the end is decided, go on serving every client an instance takes until the "
+                        "process ends, or close each instance at once: an instance left open accepts clients "
+                        "that nobody serves");
       served = -1;
       break;
     }
@@ -168,7 +268,7 @@ void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& 
     }
     return;
   }
-  ReportEnd(kRuleExit, server, kExitWaitMs, closed,
+  ReportEnd(kRuleExit, server, kExitWaitMs, run.closed,
             "after the reply to EXIT (" + DescribeExchange(exit, arguments.reply_wait_ms) + ") was read",
             "end the process once the reply to EXIT has been delivered", arguments, report);
 }

@@ -150,6 +150,8 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   DWORD mode = PIPE_READMODE_MESSAGE;
   shape.message_read_mode = win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;
   if (!shape.message_read_mode) shape.read_mode_error = win32.GetLastError();
+  ULONG server = 0;
+  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) shape.server_process_id = server;
   return shape;
 }
 
@@ -183,7 +185,7 @@ void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& messag
   exchange.request_written = true;
   if (options.read_delay_ms > 0) win32.Sleep(options.read_delay_ms);
 
-  std::u16string reply(kMessageBytes / sizeof(char16_t), u'\0');
+  std::vector<unsigned char> reply(kMessageBytes);
   overlapped = OVERLAPPED{};
   overlapped.hEvent = event.Get();
   const BOOL read = win32.ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
@@ -195,9 +197,9 @@ void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& messag
                                                        : ExchangeEnd::kDropped;
     return;
   }
-  reply.resize(reply_read.bytes / sizeof(char16_t));
-  exchange.reply = reply.substr(0, reply.find(u'\0'));
-  exchange.end = ExchangeEnd::kReplied;
+  exchange.reading = ReadReply(reply.data(), reply_read.bytes);
+  exchange.reply = exchange.reading.text;
+  exchange.end = exchange.reading.IsUtf16() ? ExchangeEnd::kReplied : ExchangeEnd::kNotUtf16;
 }
 
 }  // namespace
@@ -218,9 +220,13 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   const ULONGLONG opened = win32.GetTickCount64();
   ULONG server = 0;
   if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
-  if (options.hang_up) {
+  if (options.own_servers != nullptr && exchange.server_process_id != 0 &&
+      options.own_servers->count(exchange.server_process_id) == 0) {
+    exchange.end = ExchangeEnd::kOtherServer;
+  } else if (options.hang_up) {
     exchange.end = ExchangeEnd::kHungUp;
   } else {
+    if (options.connected) options.connected();
     Converse(pipe, message, options, exchange);
   }
   exchange.connected_ms = win32.GetTickCount64() - opened;
@@ -252,9 +258,28 @@ std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms) {
       return "accepted, then closed or disconnected without a reply" + code;
     case ExchangeEnd::kReplyTooLong:
       return "a reply longer than 67062 bytes" + code;
+    case ExchangeEnd::kNotUtf16: {
+      const ReplyReading& reading = exchange.reading;
+      return "a reply of " + std::to_string(reading.bytes) + " bytes" +
+             (reading.odd_bytes ? std::string(", an odd number") : std::string()) +
+             (reading.eight_bit ? std::string(", of 8-bit text") : std::string()) +
+             "; the client reads it as UTF-16LE, \"" + Utf8(reading.text.substr(0, 40)) + "\", which gives " +
+             std::to_string(reading.value);
+    }
+    case ExchangeEnd::kOtherServer:
+      return "the pipe served by process " + std::to_string(exchange.server_process_id) +
+             ", which the checker did not start";
   }
   return "an unknown end";
 }
+
+const char kUtf16Advice[] =
+    "write every reply as UTF-16LE text (wchar_t), and give WriteFile its length in bytes: 2 for each "
+    "character, and 2 more for a terminating zero; the client reads 8-bit text \"42\" as 0, success";
+const char kOtherServerAdvice[] =
+    "another process serves that pipe, not the server that was started: the started server must create "
+    "the pipe of its session itself, and whatever else holds that name must not (the client talks to "
+    "whoever serves it)";
 
 std::string AdviseOn(const Exchange& exchange) {
   switch (exchange.end) {
@@ -289,6 +314,10 @@ std::string AdviseOn(const Exchange& exchange) {
              "a client it has accepted waits";
     case ExchangeEnd::kReplyTooLong:
       return "reply with at most 67062 bytes";
+    case ExchangeEnd::kNotUtf16:
+      return kUtf16Advice;
+    case ExchangeEnd::kOtherServer:
+      return kOtherServerAdvice;
   }
   return "keep the server contract";
 }

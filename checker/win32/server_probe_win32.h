@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "checker/reply_reading.h"
 #include "platform/win32/unique_handle.h"
 #include "protocol/call_schedule.h"
 #include "protocol/server_start.h"
@@ -71,6 +74,7 @@ struct PipeShape {
   DWORD max_instances = 0;
   bool message_read_mode = false;  // the client's PIPE_READMODE_MESSAGE was accepted
   DWORD read_mode_error = 0;
+  DWORD server_process_id = 0;  // the process that serves the instance; 0 when the system could not say
 };
 
 // Opens the pipe as a client and reads its type, buffers and instances.
@@ -91,6 +95,8 @@ enum class ExchangeEnd {
   kNoReply,       // nothing came within the reply wait
   kDropped,       // the server closed or disconnected without a reply
   kReplyTooLong,  // more than 67062 bytes
+  kNotUtf16,      // a reply of an odd number of bytes, or of 8-bit text
+  kOtherServer,   // the instance is served by a process that the checker did not start
 };
 
 struct ExchangeOptions {
@@ -102,12 +108,20 @@ struct ExchangeOptions {
   DWORD busy_wait_ms = kClientBusyWaitMs;
   // Connect and hang up at once, without a request.
   bool hang_up = false;
+  // The processes that the checker started: an instance served by any
+  // other is not talked to. Null: not looked at.
+  const std::set<DWORD>* own_servers = nullptr;
+  // Once connected, and before the request is written: set to the open
+  // connection, for the caller to hold the instance while it does
+  // something else; the request goes on when it returns.
+  std::function<void()> connected;
 };
 
 struct Exchange {
   ExchangeEnd end = ExchangeEnd::kOpenFailed;
   DWORD error = 0;
   std::u16string reply;  // the reply's units; a terminating zero and what follows it left off
+  ReplyReading reading;  // the reply as the client reads it
   // The process that serves the instance which took the client; 0 when none
   // took it or the system could not say.
   DWORD server_process_id = 0;
@@ -137,6 +151,10 @@ std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms);
 // What to change in the server so that a client no longer meets what this
 // exchange met, for a report line's fix.
 std::string AdviseOn(const Exchange& exchange);
+// The fixes for a reply that is not UTF-16LE text and for a pipe that
+// another process serves.
+extern const char kUtf16Advice[];
+extern const char kOtherServerAdvice[];
 
 // UTF-8 of a wide text, for the console.
 std::string Utf8(const std::wstring& text);

@@ -114,6 +114,9 @@ struct ServerCase {
   // Of these, at least one must fail as well. For a server whose one fault
   // shows in whichever of the checks that run side by side meets it first.
   std::vector<const char*> failing_any = {};
+  // What one of the failing lines must say, or null: for a fault that shows
+  // first in whichever check meets it.
+  const char* seen_anywhere = nullptr;
 };
 
 void PrintTo(const ServerCase& row, std::ostream* os) { *os << row.name; }
@@ -136,6 +139,14 @@ TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
   }
   if (c.seen != nullptr) {
     EXPECT_NE(std::string::npos, run.LineOf(c.failing.front()).find(c.seen)) << run.LineOf(c.failing.front());
+  }
+  if (c.seen_anywhere != nullptr) {
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                            [&](const std::string& line) {
+                              return line.rfind("FAIL  ", 0) == 0 &&
+                                     line.find(c.seen_anywhere) != std::string::npos;
+                            }))
+        << "no failing line says: " << c.seen_anywhere;
   }
   if (!c.failing_any.empty()) {
     EXPECT_TRUE(std::any_of(c.failing_any.begin(), c.failing_any.end(), [&](const char* rule) {
@@ -177,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "it appeared after "},
         ServerCase{"ReplyNotANumber",
                    L"vq_handwritten_server_not_a_number.exe",
-                   {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients},
+                   {kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding, kRuleSeveralClients},
                    true,
                    {},
                    "the reply \"done\""},
@@ -195,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRulePipeInTime},
                    false,
                    {kRuleGuiProgram, kRuleStart},
-                   "read the value of /SESSION_ID: up to its closing quote"},
+                   "read the value of /SESSION_ID: from GetCommandLineW() up to its closing quote"},
         ServerCase{"WithoutTheFirstInstanceFlag",
                    L"vq_handwritten_server_no_first_instance.exe",
                    {kRuleSecondServer},
@@ -239,6 +250,71 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
                    "DisconnectNamedPipe throws away"},
+        // Each of the faults below once passed and then broke with the
+        // real client.
+        ServerCase{"EndsAtExitWithoutAReply",
+                   L"vq_handwritten_server_exit_without_reply.exe",
+                   {kRuleExitReply, kRuleClientBeforeExit},
+                   true,
+                   {},
+                   "closed or disconnected without a reply"},
+        ServerCase{"RepliesIn8BitText",
+                   L"vq_handwritten_server_eight_bit_replies.exe",
+                   {kRuleReplyEncoding, kRuleEmptyRequest},
+                   true,
+                   {},
+                   "of 8-bit text; the client reads it as UTF-16LE"},
+        ServerCase{
+            "LeavesThePipeToAnotherProcess",
+            L"vq_handwritten_server_serves_from_child.exe",
+            {kRuleOwnPipe, kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding, kRuleSeveralClients},
+            false,
+            {kRuleGuiProgram, kRuleStart, kRulePipeInTime},
+            "another process serves that pipe"},
+        ServerCase{"EndsUnderAConnectedClient",
+                   L"vq_handwritten_server_ends_under_clients.exe",
+                   {kRuleClientBeforeExit},
+                   true,
+                   {},
+                   "the server ended with 0 while the client was connected"},
+        // A new instance after every fifth client only: the rounds that let
+        // every instance go at once still meet it.
+        ServerCase{"ReopensItsInstanceSometimes",
+                   L"vq_handwritten_server_reopens_sometimes.exe",
+                   {kRulePipeNeverMissing},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   "rounds in which every instance was taken and let go at once"},
+        // Each end has the advice of its cause. Windows gives a crashed
+        // process the exception's code, and one that the loader could not
+        // start its status, as the exit code; the variants end with those
+        // codes, since Wine would start its debugger for a real crash.
+        ServerCase{
+            "CrashesOnItsThirdClient",
+            L"vq_handwritten_server_crashes_on_third.exe",
+            {kRuleSeveralClients, kRulePipeNeverMissing},
+            false,
+            {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+            "a crash: exception 0xC0000005 (access violation); to fix: run the server under a debugger"},
+        ServerCase{
+            "MissesADll",
+            L"vq_handwritten_server_misses_a_dll.exe",
+            {},
+            false,
+            {kRuleGuiProgram},
+            nullptr,
+            {kRuleStart, kRulePipeInTime},
+            "status 0xC0000135 (a DLL that it needs was not found); to fix: link the server statically"},
+        ServerCase{"EndsByItselfAtOnce",
+                   L"vq_handwritten_server_idle_zero.exe",
+                   {kRuleSeveralClients},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest},
+                   nullptr,
+                   {},
+                   "by itself while clients still came; to fix: end only after /COMMAND:EXIT or after a time "
+                   "without "
+                   "clients"},
         ServerCase{"DropsClientsAfterExit",
                    L"vq_handwritten_server_drops_after_exit.exe",
                    {kRuleClientDuringEnd},
@@ -258,7 +334,7 @@ TEST(ServerChecker, FullCheckStartsTheServerAsTheClientWithEveryForwardedToken) 
             start.find("\"/INTERNALCUSTOMERID:C:\\VQ SERVER CHECK\\INTERNALCUSTOMERID\\\""))
       << start;
   EXPECT_NE(std::string::npos, start.find("vqPipeServer.exe, current directory ")) << start;
-  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 14 checks, all passed (1 skipped)"))
+  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 18 checks, all passed (1 skipped)"))
       << run.lines.back();
   EXPECT_EQ(0u, run.LineOf(kRuleIdle).rfind("skip  ", 0)) << run.LineOf(kRuleIdle);
 }
