@@ -190,8 +190,9 @@ class Traffic {
   }
 
   // How the server's end, when it has ended, explains what a client met.
+  // The traffic is over by now: no wait for an end.
   bool ServerEnded(EndAdvice& advice) const {
-    return EndedWith(plan_.server, EndMoment::kWhileServing, advice);
+    return EndedWith(plan_.server, EndMoment::kWhileServing, advice, 0);
   }
 
   std::string Met(const Tally& tally) const {

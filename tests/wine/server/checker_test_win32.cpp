@@ -32,6 +32,7 @@ struct CheckerRun {
   std::vector<std::string> lines;
   std::vector<std::wstring> left_running;  // processes from the folder still running after the checker
   std::string output;                      // shown with any failure
+  std::string junit;                       // the JUnit file, when --junit named checks.xml
 
   // The line of the check whose rule is rule, or empty.
   std::string LineOf(const std::string& rule) const {
@@ -68,6 +69,15 @@ CheckerRun RunChecker(const std::wstring& server_program, const std::wstring& op
   run.exit_code = RunCapturingOutput(folder.File(kChecker), options + L" \"" + folder.Path() + L"\"",
                                      folder.Path(), kCheckerEndMs, output);
   run.lines = SplitLines(output);
+  const HANDLE junit =
+      CreateFileW(folder.File(L"checks.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (junit != INVALID_HANDLE_VALUE) {
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(junit, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+      run.junit.append(buffer, read);
+    CloseHandle(junit);
+  }
   const std::wstring prefix = NormalisedPath(folder.Path()) + L"\\";
   for (const UniqueHandle& process : OpenRunningProcessesWhere(0, [&](const std::wstring& image) {
          if (image.rfind(prefix, 0) != 0) return false;
@@ -339,6 +349,17 @@ TEST(ServerChecker, FullCheckStartsTheServerAsTheClientWithEveryForwardedToken) 
   EXPECT_EQ(0u, run.LineOf(kRuleIdle).rfind("skip  ", 0)) << run.LineOf(kRuleIdle);
 }
 
+TEST(ServerChecker, WritesEveryRuleAsAJunitTestCase) {
+  const CheckerRun run = RunChecker(L"vq_handwritten_server_exit_without_reply.exe", L"--junit checks.xml");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(1u, run.exit_code);
+  for (const char* rule : kAllRules) {
+    EXPECT_NE(std::string::npos, run.junit.find(std::string("name=\"") + rule)) << rule << "\n" << run.junit;
+  }
+  EXPECT_NE(std::string::npos, run.junit.find("failures=\"2\"")) << run.junit;
+  EXPECT_NE(std::string::npos, run.junit.find("<failure message=\"expected a reply to EXIT")) << run.junit;
+}
+
 TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
   const CheckerRun run = RunChecker(kServer, L"--expect-exit --idle-wait-ms 300");
   SCOPED_TRACE(run.output);
@@ -419,10 +440,23 @@ TEST_P(CheckerUsage, AnswersWithoutCheckingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CheckerUsage,
-    testing::Values(UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
-                    UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
-                    UsageCase{"Help", L"--help", 0, "usage: vqServerCheck.exe"},
-                    UsageCase{"Version", L"--version", 0, "vqServerCheck (vqPipeTools) 1."}),
+    testing::Values(
+        UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
+        UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
+        UsageCase{"NoReplyWait", L"--reply-wait-ms 0", 2, "--reply-wait-ms needs a number"},
+        // The checker's own file, named by its name in the current directory.
+        UsageCase{"AFileForTheFolder", L"vqServerCheck.exe", 2,
+                  "vqServerCheck.exe is a file, not a folder: name the folder that holds"},
+        UsageCase{
+            "AFolderTooLongForTheClient",
+            L"C:"
+            L"\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+            L"a"
+            L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+            L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+            2, "from a path of 260 units or more the client cannot start a server (it ends with -10)"},
+        UsageCase{"Help", L"--help", 0, "usage: vqServerCheck.exe"},
+        UsageCase{"Version", L"--version", 0, "vqServerCheck (vqPipeTools) 1."}),
     [](const testing::TestParamInfo<UsageCase>& row) { return row.param.name; });
 
 }  // namespace
