@@ -5,6 +5,7 @@
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
 #include "checker/end_advice.h"
+#include "checker/exit_judge.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
@@ -31,25 +32,6 @@ constexpr DWORD kEarlyClientHoldMs = 250;
 constexpr char kFirstInstance[] =
     "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
     "another server serves the session already";
-
-std::string Clients(std::size_t count) {
-  return Decimal(static_cast<long long>(count)) + (count == 1 ? " client" : " clients");
-}
-
-// Once its clients are done, a server that ends closes its instances; a
-// client that an instance took a moment before its close is dropped at
-// once (its request may already lie in the pipe), which no server can
-// prevent, since Windows has no way to stop an instance from accepting and
-// close it in one step. Such a client met an instance that was closing.
-constexpr ULONGLONG kClosingMomentMs = 100;
-
-bool FoundInstanceClosing(const Exchange& exchange) {
-  const bool dropped = exchange.end == ExchangeEnd::kDropped || exchange.end == ExchangeEnd::kWriteFailed ||
-                       exchange.end == ExchangeEnd::kNotMessageMode;
-  const bool closed = exchange.error == ERROR_NO_DATA || exchange.error == ERROR_PIPE_NOT_CONNECTED ||
-                      exchange.error == ERROR_BROKEN_PIPE;
-  return dropped && closed && exchange.connected_ms < kClosingMomentMs;
-}
 
 ExchangeOptions Options(const CheckerArguments& arguments, const std::set<DWORD>& own_servers) {
   ExchangeOptions options;
@@ -111,180 +93,72 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
 
 namespace {
 
-// What happened around EXIT.
-struct ExitRun {
-  Exchange exit;
-  std::vector<Exchange> late;
-  ULONGLONG closed = 0;  // when the EXIT client closed its end
-  bool with_early_client = false;
-  Exchange early;  // the client that connected before EXIT
-  bool early_connected = false;
-  bool ended_under_early = false;  // the server ended while the early client was connected
-  DWORD early_end_code = 0;
-};
-
 // Clients that come after the reply to EXIT: the first while the EXIT
 // client still holds its end, so that the server cannot have ended yet,
-// then a few more until the server takes no client.
-void SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const ExchangeOptions& options,
-                            ExitRun& run) {
+// then a few more until the server takes no client. Gives when the EXIT
+// client closed its end.
+ULONGLONG SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const ExchangeOptions& options,
+                                 ExitRecord& record) {
   UniqueHandle exit_client;
-  run.exit = Send(pipe, kCommandExit, options, &exit_client);
+  record.exit = Send(pipe, kCommandExit, options, &exit_client);
   ExchangeOptions late_options = options;
   late_options.busy_wait_ms = kLateBusyWaitMs;
-  run.late = {Send(pipe, kCommandNoOp, late_options)};
+  record.late = {Send(pipe, kCommandNoOp, late_options)};
   exit_client.Reset();
-  run.closed = win32.GetTickCount64();
+  const ULONGLONG closed = win32.GetTickCount64();
   DWORD code = 0;
-  while (run.late.size() < static_cast<std::size_t>(kMostLateClients) &&
-         run.late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
-    run.late.push_back(Send(pipe, kCommandNoOp, late_options));
+  while (record.late.size() < static_cast<std::size_t>(kMostLateClients) &&
+         record.late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
+    record.late.push_back(Send(pipe, kCommandNoOp, late_options));
   }
+  return closed;
 }
 
-ExitRun RunExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
-                const ExchangeOptions& options) {
-  ExitRun run;
-  run.with_early_client = with_early_client;
-  if (!with_early_client) {
-    SendExitAndLateClients(server, pipe, options, run);
-    return run;
-  }
-  // The early client is connected, its request not yet written, for all of
-  // EXIT: a server may not end while a client it has accepted waits.
-  ExchangeOptions early = options;
-  early.connected = [&] {
-    run.early_connected = true;
-    SendExitAndLateClients(server, pipe, options, run);
-    const ULONGLONG spent = win32.GetTickCount64() - run.closed;
-    run.ended_under_early =
-        Ended(server, spent >= kEarlyClientHoldMs ? 0 : kEarlyClientHoldMs - static_cast<DWORD>(spent),
-              run.early_end_code);
-  };
-  run.early = Send(pipe, kCommandNoOp, early);
-  // No instance took it: EXIT without it.
-  if (!run.early_connected) SendExitAndLateClients(server, pipe, options, run);
-  return run;
+// Looks at server, waiting for its end up to wait_ms; after_ms from since.
+ProcessEnd LookAtEnd(HANDLE server, DWORD wait_ms, ULONGLONG since) {
+  ProcessEnd end;
+  DWORD code = 0;
+  end.ended = Ended(server, wait_ms, code);
+  end.exit_code = code;
+  end.after_ms = win32.GetTickCount64() - since;
+  return end;
 }
 
-void ReportEarlyClient(const ExitRun& run, const CheckerArguments& arguments, CheckReport& report) {
-  const std::string expected = "the client served after the reply to EXIT";
-  if (!run.with_early_client) {
-    report.Pass(kRuleClientBeforeExit, "not checked: the pipe has one instance, which the EXIT client takes");
-  } else if (!run.early_connected) {
-    report.Fail(kRuleClientBeforeExit, "an instance to take a client before EXIT",
-                "it got " + DescribeExchange(run.early, arguments.reply_wait_ms), AdviseOn(run.early));
-  } else if (run.early.end == ExchangeEnd::kReplied) {
-    report.Pass(kRuleClientBeforeExit, DescribeExchange(run.early, arguments.reply_wait_ms) +
-                                           ", its request sent " + Decimal(kEarlyClientHoldMs) +
-                                           " ms after the EXIT client had gone");
-  } else if (run.ended_under_early) {
-    report.Fail(
-        kRuleClientBeforeExit, expected,
-        "the server ended with " + Signed(run.early_end_code) + " while the client was connected; it got " +
-            DescribeExchange(run.early, arguments.reply_wait_ms),
-        "after EXIT, let every instance finish the client it has (read its request, reply, wait until "
-        "it has gone) before the process ends; close only the instances without a client");
-  } else {
-    report.Fail(kRuleClientBeforeExit, expected,
-                "it got " + DescribeExchange(run.early, arguments.reply_wait_ms), AdviseOn(run.early));
+ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
+                      const ExchangeOptions& options) {
+  ExitRecord record;
+  record.before = LookAtEnd(server, 0, win32.GetTickCount64());
+  if (record.before.ended) return record;
+  record.with_early_client = with_early_client;
+  record.hold_ms = kEarlyClientHoldMs;
+  ULONGLONG closed = 0;
+  if (with_early_client) {
+    // The early client is connected, its request not yet written, for all
+    // of EXIT: a server may not end while a client it has accepted waits.
+    ExchangeOptions early = options;
+    early.connected = [&] {
+      record.early_connected = true;
+      closed = SendExitAndLateClients(server, pipe, options, record);
+      const ULONGLONG spent = win32.GetTickCount64() - closed;
+      record.under_early = LookAtEnd(
+          server, spent >= kEarlyClientHoldMs ? 0 : kEarlyClientHoldMs - static_cast<DWORD>(spent), closed);
+    };
+    record.early = Send(pipe, kCommandNoOp, early);
   }
+  // No early client, or no instance took it: EXIT without it.
+  if (!record.early_connected) closed = SendExitAndLateClients(server, pipe, options, record);
+  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, kExitWaitMs, closed);
+  return record;
 }
 
 }  // namespace
 
-// Each late client must be served or find no instance; one that an
-// instance takes and nobody serves would fail with -1 when the process
-// ends.
 void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
                const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report) {
-  DWORD code = 0;
-  if (Ended(server, 0, code)) {
-    const EndAdvice end = AdviseOnEnd(code, EndMoment::kWhileServing);
-    for (const char* rule : {kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd}) {
-      report.Fail(rule, "a server to ask for EXIT",
-                  "not checked: the server had already ended with " + end.seen, end.fix);
-    }
-    report.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
-    return;
-  }
-  const ExitRun run = RunExit(server, pipe, max_instances > 1, Options(arguments, own_servers));
-  const std::vector<Exchange>& late = run.late;
-  const Exchange& exit = run.exit;
-  if (exit.end == ExchangeEnd::kReplied) {
-    report.Pass(kRuleExitReply, DescribeExchange(exit, arguments.reply_wait_ms));
-  } else {
-    report.Fail(kRuleExitReply, "a reply to EXIT (the client waits for it, and ends with -1 without one)",
-                DescribeExchange(exit, arguments.reply_wait_ms),
-                exit.end == ExchangeEnd::kDropped || exit.end == ExchangeEnd::kNoReply
-                    ? "write the reply to EXIT and wait until its client has gone (or flush the pipe) before "
-                      "ending the process: ending is the server's choice, the reply is not"
-                    : AdviseOn(exit));
-  }
-  ReportEarlyClient(run, arguments, report);
-  int served = 0;
-  int refused = 0;
-  int closing = 0;
-  for (std::size_t i = 0; i < late.size(); ++i) {
-    const Exchange& client = late[i];
-    if (client.end == ExchangeEnd::kReplied) {
-      ++served;
-    } else if (!client.Accepted()) {
-      ++refused;
-    } else if (i > 0 && FoundInstanceClosing(client)) {
-      // Once its clients are done, a server that ends closes its
-      // instances; one that a client took a moment before it was closed
-      // drops that client before the request is written, which no server
-      // can prevent.
-      ++closing;
-    } else {
-      report.Fail(kRuleClientDuringEnd, "each client served or finding no pipe",
-                  "client " + Decimal(static_cast<long long>(i) + 1) +
-                      " after the reply to EXIT was accepted and got " +
-                      DescribeExchange(client, arguments.reply_wait_ms),
-                  client.end == ExchangeEnd::kNotUtf16 || client.end == ExchangeEnd::kOtherServer
-                      ? AdviseOn(client)
-                      : "once the end is decided, go on serving every client an instance takes until the "
-                        "process ends, or close each instance at once: an instance left open accepts clients "
-                        "that nobody serves");
-      served = -1;
-      break;
-    }
-  }
-  if (served >= 0) {
-    report.Pass(kRuleClientDuringEnd, Clients(late.size()) +
-                                          " after the reply to EXIT, the first while the " +
-                                          "EXIT client still held its end: " + Decimal(served) + " served, " +
-                                          Decimal(refused) + " found no free instance or no pipe, " +
-                                          Decimal(closing) + " an instance that was closing");
-  }
-  if (exit.end != ExchangeEnd::kReplied) {
-    // Nothing to wait for: the server was not told.
-    const std::string came = "EXIT got " + DescribeExchange(exit, arguments.reply_wait_ms);
-    if (arguments.expect_exit) {
-      report.Fail(kRuleExit, "the server to end (--expect-exit)", came, "answer EXIT, then end");
-    } else {
-      report.Pass(kRuleExit, "not waited for: " + came + "; not required without --expect-exit");
-    }
-    return;
-  }
-  ReportEnd(kRuleExit, server, kExitWaitMs, run.closed,
-            "after the reply to EXIT (" + DescribeExchange(exit, arguments.reply_wait_ms) + ") was read",
-            "end the process once the reply to EXIT has been delivered", arguments, report);
+  JudgeExit(RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers)), arguments, report);
 }
 
 void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,
                const std::string& fix, const CheckerArguments& arguments, CheckReport& report) {
-  DWORD code = 0;
-  if (Ended(server, wait_ms, code)) {
-    report.Pass(rule,
-                "it ended with exit code " + Signed(code) + ", " + ElapsedMs(since) + " ms " + situation);
-    return;
-  }
-  const std::string running = "still running " + ElapsedMs(since) + " ms " + situation;
-  if (arguments.expect_exit) {
-    report.Fail(rule, "the server to end (--expect-exit)", running, fix);
-  } else {
-    report.Pass(rule, running + "; not required without --expect-exit");
-  }
+  JudgeEnd(rule, LookAtEnd(server, wait_ms, since), situation, fix, arguments, report);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/reply_reading.h"
+#include "checker/exchange.h"
 #include "platform/win32/unique_handle.h"
 #include "protocol/call_schedule.h"
 #include "protocol/server_start.h"
@@ -84,21 +84,6 @@ PipeShape InspectPipe(const std::wstring& pipe_name);
 // then once its wait for a busy pipe.
 inline constexpr DWORD kClientBusyWaitMs = kCallSchedule.call_timeout_ms + kCallSchedule.busy_wait_ms;
 
-enum class ExchangeEnd {
-  kReplied,
-  kHungUp,          // the checker's own client hung up without a request, as asked
-  kNoPipe,          // the pipe does not exist (any more)
-  kBusy,            // no instance became free in time
-  kOpenFailed,      // the pipe refused the client
-  kNotMessageMode,  // the client's PIPE_READMODE_MESSAGE failed
-  kWriteFailed,
-  kNoReply,       // nothing came within the reply wait
-  kDropped,       // the server closed or disconnected without a reply
-  kReplyTooLong,  // more than 67062 bytes
-  kNotUtf16,      // a reply of an odd number of bytes, or of 8-bit text
-  kOtherServer,   // the instance is served by a process that the checker did not start
-};
-
 struct ExchangeOptions {
   DWORD reply_wait_ms = 10000;
   // The reply is read this long after the request was written (a server
@@ -117,45 +102,12 @@ struct ExchangeOptions {
   std::function<void()> connected;
 };
 
-struct Exchange {
-  ExchangeEnd end = ExchangeEnd::kOpenFailed;
-  DWORD error = 0;
-  std::u16string reply;  // the reply's units; a terminating zero and what follows it left off
-  ReplyReading reading;  // the reply as the client reads it
-  // The process that serves the instance which took the client; 0 when none
-  // took it or the system could not say.
-  DWORD server_process_id = 0;
-  // An open of the pipe found it missing, also while waiting for a busy one.
-  bool saw_no_pipe = false;
-  // The request was written whole (into the pipe, read or not).
-  bool request_written = false;
-  // From the open of the connection to the exchange's end.
-  ULONGLONG connected_ms = 0;
-
-  // An instance took the client.
-  bool Accepted() const {
-    return end != ExchangeEnd::kNoPipe && end != ExchangeEnd::kBusy && end != ExchangeEnd::kOpenFailed;
-  }
-};
-
 // Sends message as one write on a new connection and reads one reply of at
 // most 67062 bytes, as options say. With keep_open, the connection is handed
 // over open after the reply instead of being closed.
 Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
                          const ExchangeOptions& options, UniqueHandle* keep_open = nullptr);
 
-// How the exchange ended, for a report line: "the reply \"42\"", "no reply
-// within 10000 ms", ...
-std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms);
-
-// What to change in the server so that a client no longer meets what this
-// exchange met, for a report line's fix.
-std::string AdviseOn(const Exchange& exchange);
-// The fixes for a reply that is not UTF-16LE text and for a pipe that
-// another process serves.
-extern const char kUtf16Advice[];
-extern const char kOtherServerAdvice[];
-
 // UTF-8 of a wide text, for the console.
 std::string Utf8(const std::wstring& text);
-std::string Utf8(const std::u16string& text);
+inline std::string Utf8(const std::u16string& text) { return Utf8Text(text); }
