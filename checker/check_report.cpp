@@ -183,7 +183,8 @@ std::string JunitXml(const CheckReport& report) {
         break;
       case CheckReport::Entry::Outcome::kFailed:
         ++failures;
-        cases += "><failure message=\"" + text + "\">" + text + "</failure></testcase>\n";
+        cases += "><failure message=\"" + text + "\">";
+        cases += text + "</failure></testcase>\n";
         break;
       case CheckReport::Entry::Outcome::kSkipped:
         ++skipped;

@@ -204,13 +204,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "the reply \"done\""},
         // Its second client is the empty request's or, when the look at the
         // pipe's shape has gone before the server took it for a client, the
-        // full request's: from that one on, every check fails.
+        // full request's: from that one on, every check of the first server
+        // fails. The traffic's clients may meet the second server instead,
+        // which the checker started and which finds the pipe free.
         ServerCase{"DiesOnSecondClient",
                    L"vq_handwritten_server_dies_on_second.exe",
-                   {kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader,
-                    kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
+                   {kRuleFullRequest, kRuleReplyEncoding, kRuleSecondServer, kRuleExitReply,
+                    kRuleClientBeforeExit, kRuleClientDuringEnd},
                    false,
-                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   nullptr,
+                   {},
+                   "the server had already ended with the exit code 3, by itself while clients still came"},
         ServerCase{"TakesTheWholeCommandLineAsItsSession",
                    L"vq_handwritten_server_whole_session.exe",
                    {kRulePipeInTime},
@@ -299,12 +304,16 @@ INSTANTIATE_TEST_SUITE_P(
         // process the exception's code, and one that the loader could not
         // start its status, as the exit code; the variants end with those
         // codes, since Wine would start its debugger for a real crash.
+        // It ends before the second server is started, which may then serve
+        // the traffic's clients: the checks of the first fail for certain.
         ServerCase{
             "CrashesOnItsThirdClient",
             L"vq_handwritten_server_crashes_on_third.exe",
-            {kRuleSeveralClients, kRulePipeNeverMissing},
+            {kRuleSecondServer, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd},
             false,
             {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+            nullptr,
+            {},
             "a crash: exception 0xC0000005 (access violation); to fix: run the server under a debugger"},
         ServerCase{
             "MissesADll",
@@ -317,14 +326,13 @@ INSTANTIATE_TEST_SUITE_P(
             "status 0xC0000135 (a DLL that it needs was not found); to fix: link the server statically"},
         ServerCase{"EndsByItselfAtOnce",
                    L"vq_handwritten_server_idle_zero.exe",
-                   {kRuleSeveralClients},
+                   {kRuleSecondServer, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd},
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest},
                    nullptr,
                    {},
                    "by itself while clients still came; to fix: end only after /COMMAND:EXIT or after a time "
-                   "without "
-                   "clients"},
+                   "without clients"},
         ServerCase{"DropsClientsAfterExit",
                    L"vq_handwritten_server_drops_after_exit.exe",
                    {kRuleClientDuringEnd},
