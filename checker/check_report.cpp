@@ -2,10 +2,18 @@
 
 #include <cstdint>
 
+#include "checker/checked_client.h"
+
 namespace {
 
 // Milliseconds up to a day: enough for any wait, and far from overflowing.
 constexpr int32_t kLongestWaitMs = 86400000;
+// A shorter wait for a reply would fail a correct server whose answer the
+// system delays on a busy machine.
+constexpr int32_t kShortestReplyWaitMs = 500;
+// The longest path the client reads its own from: a client whose path is
+// longer cannot start a server beside it.
+constexpr std::size_t kClientPathUnits = 260;
 
 std::string Ascii(const std::u16string& text) {
   std::string ascii;
@@ -13,7 +21,7 @@ std::string Ascii(const std::u16string& text) {
   return ascii;
 }
 
-bool ReadMilliseconds(const std::u16string& text, unsigned& value) {
+bool ReadMilliseconds(const std::u16string& text, int32_t least, unsigned& value) {
   if (text.empty()) return false;
   int32_t number = 0;
   for (char16_t unit : text) {
@@ -21,6 +29,7 @@ bool ReadMilliseconds(const std::u16string& text, unsigned& value) {
     number = number * 10 + (unit - u'0');
     if (number > kLongestWaitMs) return false;
   }
+  if (number < least) return false;
   value = static_cast<unsigned>(number);
   return true;
 }
@@ -29,17 +38,21 @@ bool ReadMilliseconds(const std::u16string& text, unsigned& value) {
 
 void CheckReport::Pass(const std::string& rule, const std::string& seen) {
   ++passed_;
+  entries_.push_back({Entry::Outcome::kPassed, rule, seen});
   print_("ok    " + rule + ": " + seen);
 }
 
 void CheckReport::Fail(const std::string& rule, const std::string& expected, const std::string& came,
                        const std::string& fix) {
   ++failed_;
-  print_("FAIL  " + rule + ": expected " + expected + "; came: " + came + "; to fix: " + fix);
+  const std::string text = "expected " + expected + "; came: " + came + "; to fix: " + fix;
+  entries_.push_back({Entry::Outcome::kFailed, rule, text});
+  print_("FAIL  " + rule + ": " + text);
 }
 
 void CheckReport::Skip(const std::string& rule, const std::string& why) {
   ++skipped_;
+  entries_.push_back({Entry::Outcome::kSkipped, rule, why});
   print_("skip  " + rule + ": " + why);
 }
 
@@ -55,16 +68,18 @@ std::string CheckReport::Summary() const {
 }
 
 std::string CheckerUsage() {
-  return "usage: vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [FOLDER]\n"
+  return "usage: vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [--junit FILE] "
+         "[FOLDER]\n"
          "       vqServerCheck.exe --help | --version\n"
          "Starts FOLDER\\vqPipeServer.exe (default: this program's folder) as vqPipeClient starts it and\n"
          "checks it against the server contract, one line per check. Exit code 0 only when every check\n"
-         "passed, 1 when one failed, 2 for bad usage.\n"
+         "passed, 1 when one failed, 2 for bad usage (nothing is checked then).\n"
          "  --expect-exit      fail, not only report, when the server does not end after /COMMAND:EXIT;\n"
          "                     and check that a server without clients ends by itself\n"
          "  --idle-wait-ms N   with --expect-exit: how long to wait for a server without clients to end\n"
          "                     (default 5000)\n"
-         "  --reply-wait-ms N  how long to wait for each reply (default 10000)\n"
+         "  --reply-wait-ms N  how long to wait for each reply (default 10000, at least 500)\n"
+         "  --junit FILE       also write the checks to FILE as JUnit XML, one test case per rule\n"
          "  --help             this text\n"
          "  --version          the checker's version\n";
 }
@@ -79,13 +94,22 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
       parsed.help = true;
     } else if (argument == u"--version") {
       parsed.version = true;
+    } else if (argument == u"--junit") {
+      if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+        error = "--junit needs the name of the file to write";
+        return false;
+      }
+      parsed.junit_file = arguments[++i];
     } else if (argument == u"--expect-exit") {
       parsed.expect_exit = true;
     } else if (argument == u"--idle-wait-ms" || argument == u"--reply-wait-ms") {
-      unsigned& target = argument == u"--idle-wait-ms" ? parsed.idle_wait_ms : parsed.reply_wait_ms;
-      if (i + 1 >= arguments.size() || !ReadMilliseconds(arguments[i + 1], target)) {
-        error =
-            Ascii(argument) + " needs a number of milliseconds from 0 to " + std::to_string(kLongestWaitMs);
+      const bool idle = argument == u"--idle-wait-ms";
+      unsigned& target = idle ? parsed.idle_wait_ms : parsed.reply_wait_ms;
+      const int32_t least = idle ? 0 : kShortestReplyWaitMs;
+      if (i + 1 >= arguments.size() || !ReadMilliseconds(arguments[i + 1], least, target)) {
+        error = Ascii(argument) + " needs a number of milliseconds from " + std::to_string(least) + " to " +
+                std::to_string(kLongestWaitMs) +
+                (idle ? "" : ": a shorter wait fails a correct server whose reply a busy machine delays");
         return false;
       }
       ++i;
@@ -107,4 +131,70 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
     }
   }
   return true;
+}
+
+std::string RefuseFolder(const std::u16string& folder) {
+  std::size_t client = folder.size() + sizeof(kClientProgramName) / sizeof(char16_t) - 1;
+  if (folder.empty() || (folder.back() != u'\\' && folder.back() != u'/')) ++client;
+  if (client < kClientPathUnits) return std::string();
+  return "the folder is " + std::to_string(folder.size()) + " units long, and the client's path in it " +
+         std::to_string(client) + ": from a path of " + std::to_string(kClientPathUnits) +
+         " units or more the client cannot start a server (it ends with -10); check a folder with a shorter "
+         "path";
+}
+
+namespace {
+
+std::string XmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      default:
+        escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+}  // namespace
+
+std::string JunitXml(const CheckReport& report) {
+  int failures = 0;
+  int skipped = 0;
+  std::string cases;
+  for (const CheckReport::Entry& entry : report.Entries()) {
+    cases += "    <testcase classname=\"vqServerCheck\" name=\"" + XmlEscaped(entry.rule) + "\"";
+    const std::string text = XmlEscaped(entry.text);
+    switch (entry.outcome) {
+      case CheckReport::Entry::Outcome::kPassed:
+        cases += "><system-out>" + text + "</system-out></testcase>\n";
+        break;
+      case CheckReport::Entry::Outcome::kFailed:
+        ++failures;
+        cases += "><failure message=\"" + text + "\">";
+        cases += text + "</failure></testcase>\n";
+        break;
+      case CheckReport::Entry::Outcome::kSkipped:
+        ++skipped;
+        cases += "><skipped message=\"" + text + "\"/></testcase>\n";
+        break;
+    }
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites>\n  <testsuite name=\"vqServerCheck\" "
+         "tests=\"" +
+         std::to_string(report.Entries().size()) + "\" failures=\"" + std::to_string(failures) +
+         "\" errors=\"0\" skipped=\"" + std::to_string(skipped) + "\">\n" + cases +
+         "  </testsuite>\n</testsuites>\n";
 }

@@ -21,6 +21,14 @@ class CheckReport {
   // "skip  <rule>: <why>"; not counted as a check.
   void Skip(const std::string& rule, const std::string& why);
 
+  // Every line so far, as the JUnit file gives it.
+  struct Entry {
+    enum class Outcome { kPassed, kFailed, kSkipped } outcome;
+    std::string rule;
+    std::string text;  // what was seen; for a failure "expected ...; came: ...; to fix: ..."
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+
   int Checks() const { return passed_ + failed_; }
   int Failed() const { return failed_; }
   // "vqServerCheck: <n> checks, <p> passed, <f> failed" (or "all passed"),
@@ -31,6 +39,7 @@ class CheckReport {
 
  private:
   Printer print_;
+  std::vector<Entry> entries_;
   int passed_ = 0;
   int failed_ = 0;
   int skipped_ = 0;
@@ -47,6 +56,8 @@ struct CheckerArguments {
   unsigned idle_wait_ms = 5000;
   // How long to wait for each reply.
   unsigned reply_wait_ms = 10000;
+  // Where to write the checks as a JUnit XML file; empty: nowhere.
+  std::u16string junit_file;
   // Print the usage, or the version, and check nothing.
   bool help = false;
   bool version = false;
@@ -57,7 +68,17 @@ std::string CheckerUsage();
 
 // Reads the arguments after the program's name. --help (-h, /?) and
 // --version may stand anywhere. False, with error saying which argument is
-// wrong, for an unknown option, a missing or bad number, an empty folder or
-// a second folder.
+// wrong, for an unknown option, a missing or bad number (a reply wait below
+// 500 ms among them), an empty folder or a second folder.
 bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, CheckerArguments& parsed,
                            std::string& error);
+
+// Why no server can be checked in folder (whole, as the start would use
+// it), or empty: a client there would have a path of 260 units or more,
+// from which it cannot start a server.
+std::string RefuseFolder(const std::u16string& folder);
+
+// The checks of report as a JUnit XML document: one test suite
+// "vqServerCheck", one test case per line, a failure with its text as the
+// message, a skipped check as skipped.
+std::string JunitXml(const CheckReport& report);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "checker/end_advice.h"
 #include "platform/win32/win32_calls.h"
 
 // Small pieces that the checks share: numbers as the report writes them,
@@ -23,5 +24,15 @@ inline bool Ended(HANDLE process, DWORD wait_ms, DWORD& code) {
   if (win32.WaitForSingleObject(process, wait_ms) != WAIT_OBJECT_0) return false;
   code = 0;
   win32.GetExitCodeProcess(process, &code);
+  return true;
+}
+
+// True, with what its end tells, when server (if any) has ended or ends
+// within wait_ms: a client that met a missing or dropped pipe then met
+// that end. The wait lets a server that is ending finish it.
+inline bool EndedWith(HANDLE server, EndMoment moment, EndAdvice& advice, DWORD wait_ms = 200) {
+  DWORD code = 0;
+  if (server == nullptr || !Ended(server, wait_ms, code)) return false;
+  advice = AdviseOnEnd(code, moment);
   return true;
 }

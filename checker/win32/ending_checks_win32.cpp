@@ -4,6 +4,8 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
+#include "checker/end_advice.h"
+#include "checker/exit_judge.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
@@ -24,33 +26,20 @@ constexpr DWORD kExitWaitMs = 5000;
 // instance: the server is meant to be going.
 constexpr DWORD kLateBusyWaitMs = 100;
 constexpr int kMostLateClients = 5;
+// The client that connected before EXIT sends its request only this long
+// after the EXIT client has gone: a server that ends under a connected
+// client has ended by then, and its client is dropped for certain instead
+// of being served by luck before the end.
+constexpr DWORD kEarlyClientHoldMs = 250;
 
 constexpr char kFirstInstance[] =
     "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
     "another server serves the session already";
 
-std::string Clients(std::size_t count) {
-  return Decimal(static_cast<long long>(count)) + (count == 1 ? " client" : " clients");
-}
-
-// Once its clients are done, a server that ends closes its instances; a
-// client that an instance took a moment before its close is dropped at
-// once (its request may already lie in the pipe), which no server can
-// prevent, since Windows has no way to stop an instance from accepting and
-// close it in one step. Such a client met an instance that was closing.
-constexpr ULONGLONG kClosingMomentMs = 100;
-
-bool FoundInstanceClosing(const Exchange& exchange) {
-  const bool dropped = exchange.end == ExchangeEnd::kDropped || exchange.end == ExchangeEnd::kWriteFailed ||
-                       exchange.end == ExchangeEnd::kNotMessageMode;
-  const bool closed = exchange.error == ERROR_NO_DATA || exchange.error == ERROR_PIPE_NOT_CONNECTED ||
-                      exchange.error == ERROR_BROKEN_PIPE;
-  return dropped && closed && exchange.connected_ms < kClosingMomentMs;
-}
-
-ExchangeOptions Options(const CheckerArguments& arguments) {
+ExchangeOptions Options(const CheckerArguments& arguments, const std::set<DWORD>& own_servers) {
   ExchangeOptions options;
   options.reply_wait_ms = arguments.reply_wait_ms;
+  options.own_servers = &own_servers;
   return options;
 }
 
@@ -65,9 +54,12 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
                        ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report) {
   DWORD code = 0;
   if (Ended(first, 0, code)) {
+    // -11 is what a first server that took the second's refusal for its
+    // own would end with; any other end is the first's own.
+    const EndAdvice end = AdviseOnEnd(code, EndMoment::kWhileServing);
     report.Fail(kRuleSecondServer, "the first server still running",
-                "the first ended with exit code " + Signed(code) + " once a second had started",
-                kFirstInstance);
+                "the first ended with " + end.seen + " once a second had started",
+                static_cast<int32_t>(code) == -11 ? kFirstInstance : end.fix);
     return;
   }
   if (second.process == nullptr) {
@@ -102,92 +94,74 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
   }
 }
 
+namespace {
+
 // Clients that come after the reply to EXIT: the first while the EXIT
 // client still holds its end, so that the server cannot have ended yet,
-// then a few more until the server takes no client. Each must be served or
-// find no instance; one that an instance takes and nobody serves would fail
-// with -1 when the process ends.
-void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& arguments,
-               CheckReport& report) {
-  DWORD code = 0;
-  if (Ended(server, 0, code)) {
-    report.Fail(kRuleClientDuringEnd, "a server that ends after EXIT",
-                "not checked: the server had already ended with exit code " + Signed(code), "see above");
-    report.Pass(kRuleExit, "not asked: the server had already ended with exit code " + Signed(code));
-    return;
-  }
+// then a few more until the server takes no client. Gives when the EXIT
+// client closed its end.
+ULONGLONG SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const ExchangeOptions& options,
+                                 ExitRecord& record) {
   UniqueHandle exit_client;
-  const Exchange exit = Send(pipe, kCommandExit, Options(arguments), &exit_client);
-  ExchangeOptions late_options = Options(arguments);
+  record.exit = Send(pipe, kCommandExit, options, &exit_client);
+  ExchangeOptions late_options = options;
   late_options.busy_wait_ms = kLateBusyWaitMs;
-  std::vector<Exchange> late = {Send(pipe, kCommandNoOp, late_options)};
+  record.late = {Send(pipe, kCommandNoOp, late_options)};
   exit_client.Reset();
   const ULONGLONG closed = win32.GetTickCount64();
-  while (late.size() < static_cast<std::size_t>(kMostLateClients) &&
-         late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
-    late.push_back(Send(pipe, kCommandNoOp, late_options));
+  DWORD code = 0;
+  while (record.late.size() < static_cast<std::size_t>(kMostLateClients) &&
+         record.late.back().end == ExchangeEnd::kReplied && !Ended(server, 0, code)) {
+    record.late.push_back(Send(pipe, kCommandNoOp, late_options));
   }
-  int served = 0;
-  int refused = 0;
-  int closing = 0;
-  for (std::size_t i = 0; i < late.size(); ++i) {
-    const Exchange& client = late[i];
-    if (client.end == ExchangeEnd::kReplied) {
-      ++served;
-    } else if (!client.Accepted()) {
-      ++refused;
-    } else if (i > 0 && FoundInstanceClosing(client)) {
-      // Once its clients are done, a server that ends closes its
-      // instances; one that a client took a moment before it was closed
-      // drops that client before the request is written, which no server
-      // can prevent.
-      ++closing;
-    } else {
-      report.Fail(kRuleClientDuringEnd, "each client served or finding no pipe",
-                  "client " + Decimal(static_cast<long long>(i) + 1) +
-                      " after the reply to EXIT was accepted and got " +
-                      DescribeExchange(client, arguments.reply_wait_ms),
-                  "once the end is decided, go on serving every client an instance takes until the process "
-                  "ends, or close each instance at once: an instance left open accepts clients that nobody "
-                  "serves");
-      served = -1;
-      break;
-    }
+  return closed;
+}
+
+// Looks at server, waiting for its end up to wait_ms; after_ms from since.
+ProcessEnd LookAtEnd(HANDLE server, DWORD wait_ms, ULONGLONG since) {
+  ProcessEnd end;
+  DWORD code = 0;
+  end.ended = Ended(server, wait_ms, code);
+  end.exit_code = code;
+  end.after_ms = win32.GetTickCount64() - since;
+  return end;
+}
+
+ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
+                      const ExchangeOptions& options) {
+  ExitRecord record;
+  record.before = LookAtEnd(server, 0, win32.GetTickCount64());
+  if (record.before.ended) return record;
+  record.with_early_client = with_early_client;
+  record.hold_ms = kEarlyClientHoldMs;
+  ULONGLONG closed = 0;
+  if (with_early_client) {
+    // The early client is connected, its request not yet written, for all
+    // of EXIT: a server may not end while a client it has accepted waits.
+    ExchangeOptions early = options;
+    early.connected = [&] {
+      record.early_connected = true;
+      closed = SendExitAndLateClients(server, pipe, options, record);
+      const ULONGLONG spent = win32.GetTickCount64() - closed;
+      record.under_early = LookAtEnd(
+          server, spent >= kEarlyClientHoldMs ? 0 : kEarlyClientHoldMs - static_cast<DWORD>(spent), closed);
+    };
+    record.early = Send(pipe, kCommandNoOp, early);
   }
-  if (served >= 0) {
-    report.Pass(kRuleClientDuringEnd, Clients(late.size()) +
-                                          " after the reply to EXIT, the first while the " +
-                                          "EXIT client still held its end: " + Decimal(served) + " served, " +
-                                          Decimal(refused) + " found no free instance or no pipe, " +
-                                          Decimal(closing) + " an instance that was closing");
-  }
-  if (exit.end != ExchangeEnd::kReplied) {
-    // Nothing to wait for: the server was not told.
-    const std::string came = "EXIT got " + DescribeExchange(exit, arguments.reply_wait_ms);
-    if (arguments.expect_exit) {
-      report.Fail(kRuleExit, "the server to end (--expect-exit)", came, "answer EXIT, then end");
-    } else {
-      report.Pass(kRuleExit, "not waited for: " + came + "; not required without --expect-exit");
-    }
-    return;
-  }
-  ReportEnd(kRuleExit, server, kExitWaitMs, closed,
-            "after the reply to EXIT (" + DescribeExchange(exit, arguments.reply_wait_ms) + ") was read",
-            "end the process once the reply to EXIT has been delivered", arguments, report);
+  // No early client, or no instance took it: EXIT without it.
+  if (!record.early_connected) closed = SendExitAndLateClients(server, pipe, options, record);
+  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, kExitWaitMs, closed);
+  return record;
+}
+
+}  // namespace
+
+void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
+               const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report) {
+  JudgeExit(RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers)), arguments, report);
 }
 
 void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,
                const std::string& fix, const CheckerArguments& arguments, CheckReport& report) {
-  DWORD code = 0;
-  if (Ended(server, wait_ms, code)) {
-    report.Pass(rule,
-                "it ended with exit code " + Signed(code) + ", " + ElapsedMs(since) + " ms " + situation);
-    return;
-  }
-  const std::string running = "still running " + ElapsedMs(since) + " ms " + situation;
-  if (arguments.expect_exit) {
-    report.Fail(rule, "the server to end (--expect-exit)", running, fix);
-  } else {
-    report.Pass(rule, running + "; not required without --expect-exit");
-  }
+  JudgeEnd(rule, LookAtEnd(server, wait_ms, since), situation, fix, arguments, report);
 }

@@ -19,10 +19,13 @@
 void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, ULONGLONG second_started,
                        ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report);
 
-// Reports kRuleClientDuringEnd and kRuleExit: asks the server on pipe for
-// EXIT, sends clients while it ends, and waits, bounded, for its end.
-void CheckExit(HANDLE server, const std::wstring& pipe, const CheckerArguments& arguments,
-               CheckReport& report);
+// Reports kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd and
+// kRuleExit: with a client connected, asks the server on pipe for EXIT,
+// sends clients while it ends, lets the connected client send its request,
+// and waits, bounded, for the end. Only own_servers may serve the pipe. A
+// pipe of one instance (max_instances) leaves none for an early client.
+void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
+               const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report);
 
 // Reports under rule whether server ended within wait_ms of since (a
 // tick count): a pass when it did, a failure only with --expect-exit.

@@ -7,6 +7,8 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
+#include "checker/end_advice.h"
+#include "checker/session_name.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "checker/win32/checker_calls_win32.h"
 #include "checker/win32/ending_checks_win32.h"
@@ -36,15 +38,25 @@ bool RepliedWithNumber(const Exchange& exchange) {
   return exchange.end == ExchangeEnd::kReplied && BeginsWithDecimalNumber(exchange.reply);
 }
 
+// A session that no other process can foresee. Should the system have no
+// random bits to give, the time and the checker's process id still make
+// one that no earlier run used.
+std::u16string RandomSession() {
+  uint64_t random = 0;
+  if (!BCRYPT_SUCCESS(checker_win32.BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random),
+                                                    sizeof(random), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    random = (win32.GetTickCount64() << 20) ^ checker_win32.GetCurrentProcessId();
+  }
+  return CheckSessionName(random);
+}
+
 class ServerChecks {
  public:
   ServerChecks(const std::wstring& folder, const CheckerArguments& arguments, CheckReport& report)
       : folder_(AsUtf16(folder.c_str())), arguments_(arguments), report_(report) {}
 
   void Run() {
-    const std::u16string session =
-        u"VQSERVERCHECK" +
-        std::u16string(AsUtf16(std::to_wstring(checker_win32.GetCurrentProcessId()).c_str()));
+    const std::u16string session = RandomSession();
     const OptionStore options = CheckedClientOptions(session, kCommandNoOp);
     const ServerStart start = PlanCheckedStart(folder_, options);
     CheckProgramImage(
@@ -53,16 +65,21 @@ class ServerChecks {
     pipe_ = AsWide(MakePipeName(session).c_str());
     ULONGLONG pipe_ms = 0;
     const HANDLE server = StartAndWait(start, true, &pipe_ms);
+    server_ = server;
     if (server != nullptr) {
       const PipeShape shape = CheckPipeShape();
       CheckRequest(kRuleEmptyRequest, std::u16string());
       CheckRequest(kRuleFullRequest, BuildRequestText(options));
+      CheckReplyEncoding(started_id_);
       // A second server of the session, started as a client that found no
       // pipe would start it, has the traffic checks' time to end.
       const ULONGLONG second_started = win32.GetTickCount64();
       const StartedServers::StartResult second = servers_.Start(start);
+      own_servers_.insert(second.process_id);
       TrafficPlan plan;
       plan.pipe = pipe_;
+      plan.server = server;
+      plan.own_servers = &own_servers_;
       plan.reply_wait_ms = arguments_.reply_wait_ms;
       plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
       const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
@@ -70,13 +87,14 @@ class ServerChecks {
       // After the clients that the other checks count, so that its own
       // connection shifts none of them.
       CheckPipeOwner(pipe_, report_);
-      CheckExit(server, pipe_, arguments_, report_);
+      CheckExit(server, pipe_, plan.max_instances, own_servers_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
-      for (const char* rule :
-           {kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients,
-            kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing,
-            kRuleSecondServer, kRulePipeOwner, kRuleClientDuringEnd, kRuleExit}) {
+      for (const char* rule : {kRuleOwnPipe, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest,
+                               kRuleReplyEncoding, kRuleSeveralClients, kRuleReplyBeforeDisconnect,
+                               kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer,
+                               kRulePipeOwner, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd,
+                               kRuleExit}) {
         report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }
     }
@@ -111,12 +129,13 @@ class ServerChecks {
       }
       return nullptr;
     }
+    own_servers_.insert(started.process_id);
+    started_id_ = started.process_id;
     DWORD code = 0;
     if (Ended(started.process, 0, code)) {
       if (report) {
-        report_.Fail(kRuleStart, "a running process", "it had already ended with " + Signed(code),
-                     "keep running after the start: read the command line as the client writes it and create "
-                     "the pipe");
+        const EndAdvice end = AdviseOnEnd(code, EndMoment::kAtStart);
+        report_.Fail(kRuleStart, "a running process", "it had already ended with " + end.seen, end.fix);
         report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
       }
       return nullptr;
@@ -127,10 +146,6 @@ class ServerChecks {
     if (pipe_ms != nullptr) *pipe_ms = wait.elapsed_ms;
     const std::string after = Decimal(static_cast<long long>(wait.elapsed_ms)) + " ms";
     if (!report) return wait.appeared ? started.process : nullptr;
-    const std::string read_session =
-        "read the value of /SESSION_ID: up to its closing quote (the client forwards more tokens behind it, "
-        "see the command line above) and create " +
-        Utf8(pipe_) + " at once; do slow initialisation afterwards";
     if (wait.appeared && wait.within_schedule) {
       report_.Pass(kRulePipeInTime, Utf8(pipe_) + " after " + after + "; the client's call " +
                                         Decimal(wait.client_finds_it_ms) + " ms after a start finds it");
@@ -138,11 +153,11 @@ class ServerChecks {
       report_.Fail(kRulePipeInTime, Utf8(pipe_) + " within about 8.2 s", "it appeared after " + after,
                    "create the pipe first, and do slow initialisation afterwards");
     } else if (wait.process_ended) {
+      const EndAdvice end = AdviseOnEnd(wait.exit_code, EndMoment::kAtStart);
       report_.Fail(kRulePipeInTime, Utf8(pipe_),
-                   "no pipe; the server ended with " + Signed(wait.exit_code) + " after " + after,
-                   read_session);
+                   "no pipe after " + after + "; the server had ended with " + end.seen, end.fix);
     } else {
-      report_.Fail(kRulePipeInTime, Utf8(pipe_), "no pipe after " + after, read_session);
+      report_.Fail(kRulePipeInTime, Utf8(pipe_), "no pipe after " + after, kReadSession);
     }
     return wait.appeared ? started.process : nullptr;
   }
@@ -150,9 +165,20 @@ class ServerChecks {
   PipeShape CheckPipeShape() {
     const PipeShape shape = InspectPipe(pipe_);
     if (!shape.opened) {
-      report_.Fail(kRuleMessagePipe, "a pipe that a client can open", "error " + Decimal(shape.open_error),
-                   "let the server's own user open the pipe for reading and writing");
+      for (const char* rule : {kRuleOwnPipe, kRuleMessagePipe}) {
+        report_.Fail(rule, "a pipe that a client can open", "error " + Decimal(shape.open_error),
+                     "let the server's own user open the pipe for reading and writing");
+      }
       return shape;
+    }
+    if (shape.server_process_id == 0) {
+      report_.Pass(kRuleOwnPipe, "not known: the system did not say which process serves the pipe");
+    } else if (own_servers_.count(shape.server_process_id) > 0) {
+      report_.Pass(kRuleOwnPipe, "process " + Decimal(shape.server_process_id) + ", the started server");
+    } else {
+      report_.Fail(kRuleOwnPipe,
+                   "the pipe served by process " + Decimal(started_id_) + ", the started server",
+                   "process " + Decimal(shape.server_process_id) + " serves it", kOtherServerAdvice);
     }
     const std::string seen =
         "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; " +
@@ -181,6 +207,7 @@ class ServerChecks {
   ExchangeOptions Options() const {
     ExchangeOptions options;
     options.reply_wait_ms = arguments_.reply_wait_ms;
+    options.own_servers = &own_servers_;
     return options;
   }
   Exchange Send(const std::u16string& text, const ExchangeOptions& options,
@@ -191,11 +218,46 @@ class ServerChecks {
   void CheckRequest(const char* rule, const std::u16string& text) {
     const Exchange exchange = Send(text, Options());
     const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
+    EndAdvice end;
     if (RepliedWithNumber(exchange)) {
       report_.Pass(rule,
                    seen + " to " + Decimal(static_cast<long long>(text.size())) + " units of request text");
+    } else if (EndedWith(server_, EndMoment::kWhileServing, end)) {
+      report_.Fail(rule, "a reply that begins with a decimal number",
+                   seen + "; the server had ended with " + end.seen, end.fix);
     } else {
       report_.Fail(rule, "a reply that begins with a decimal number", seen, AdviseOn(exchange));
+    }
+  }
+
+  // A reply of several characters, which 8-bit text cannot pass for UTF-16:
+  // the server's process id, as the client reads it.
+  void CheckReplyEncoding(DWORD server_id) {
+    const Exchange exchange = Send(CommandRequestText(kCommandGetProcessId), Options());
+    const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
+    EndAdvice end;
+    const std::string expected = "UTF-16LE text that the client reads as " + Decimal(server_id) +
+                                 " (the server's process id) or as an "
+                                 "error code below 0";
+    if (exchange.end != ExchangeEnd::kReplied && EndedWith(server_, EndMoment::kWhileServing, end)) {
+      report_.Fail(kRuleReplyEncoding, expected, seen + "; the server had ended with " + end.seen, end.fix);
+    } else if (exchange.end != ExchangeEnd::kReplied) {
+      report_.Fail(kRuleReplyEncoding, expected, seen, AdviseOn(exchange));
+    } else if (exchange.reading.value == static_cast<int32_t>(server_id)) {
+      report_.Pass(kRuleReplyEncoding, seen + " in " +
+                                           Decimal(static_cast<long long>(exchange.reading.bytes)) +
+                                           " bytes, the server's process id");
+    } else if (exchange.reading.value < 0) {
+      report_.Pass(kRuleReplyEncoding, seen + " in " +
+                                           Decimal(static_cast<long long>(exchange.reading.bytes)) +
+                                           " bytes, an error code: the server does not give its process id");
+    } else {
+      report_.Fail(
+          kRuleReplyEncoding, expected,
+          seen + ", which the client reads as " + Decimal(exchange.reading.value),
+          std::string("answer GET_PROCESS_ID with GetCurrentProcessId() in decimal, or with an error "
+                      "code below 0 when the server does not know it; ") +
+              kUtf16Advice);
     }
   }
 
@@ -223,6 +285,10 @@ class ServerChecks {
   CheckReport& report_;
   StartedServers servers_;
   std::wstring pipe_;
+  // Every server started, and the last; only these may serve the pipe.
+  std::set<DWORD> own_servers_;
+  DWORD started_id_ = 0;
+  HANDLE server_ = nullptr;  // the server under check, once its pipe is there
 };
 
 }  // namespace

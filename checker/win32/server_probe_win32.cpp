@@ -151,6 +151,8 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   DWORD mode = PIPE_READMODE_MESSAGE;
   shape.message_read_mode = win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;
   if (!shape.message_read_mode) shape.read_mode_error = win32.GetLastError();
+  ULONG server = 0;
+  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) shape.server_process_id = server;
   return shape;
 }
 
@@ -184,7 +186,7 @@ void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& messag
   exchange.request_written = true;
   if (options.read_delay_ms > 0) win32.Sleep(options.read_delay_ms);
 
-  std::u16string reply(kMessageBytes / sizeof(char16_t), u'\0');
+  std::vector<unsigned char> reply(kMessageBytes);
   overlapped = OVERLAPPED{};
   overlapped.hEvent = event.Get();
   const BOOL read = win32.ReadFile(pipe.Get(), reply.data(), kMessageBytes, nullptr, &overlapped);
@@ -196,9 +198,9 @@ void Converse(const UniqueHandle& pipe, const std::vector<unsigned char>& messag
                                                        : ExchangeEnd::kDropped;
     return;
   }
-  reply.resize(reply_read.bytes / sizeof(char16_t));
-  exchange.reply = reply.substr(0, reply.find(u'\0'));
-  exchange.end = ExchangeEnd::kReplied;
+  exchange.reading = ReadReply(reply.data(), reply_read.bytes);
+  exchange.reply = exchange.reading.text;
+  exchange.end = exchange.reading.IsUtf16() ? ExchangeEnd::kReplied : ExchangeEnd::kNotUtf16;
 }
 
 }  // namespace
@@ -219,79 +221,18 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   const ULONGLONG opened = win32.GetTickCount64();
   ULONG server = 0;
   if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
-  if (options.hang_up) {
+  if (options.own_servers != nullptr && exchange.server_process_id != 0 &&
+      options.own_servers->count(exchange.server_process_id) == 0) {
+    exchange.end = ExchangeEnd::kOtherServer;
+  } else if (options.hang_up) {
     exchange.end = ExchangeEnd::kHungUp;
   } else {
+    if (options.connected) options.connected();
     Converse(pipe, message, options, exchange);
   }
   exchange.connected_ms = win32.GetTickCount64() - opened;
   if (exchange.end == ExchangeEnd::kReplied && keep_open != nullptr) *keep_open = std::move(pipe);
   return exchange;
-}
-
-std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms) {
-  const std::string code = " (error " + std::to_string(exchange.error) + ")";
-  switch (exchange.end) {
-    case ExchangeEnd::kReplied:
-      return "the reply \"" + Utf8(exchange.reply.substr(0, 40)) +
-             (exchange.reply.size() > 40 ? "...\"" : "\"");
-    case ExchangeEnd::kHungUp:
-      return "accepted, and hung up without a request";
-    case ExchangeEnd::kNoPipe:
-      return "no pipe" + code;
-    case ExchangeEnd::kBusy:
-      return "every instance busy" + code;
-    case ExchangeEnd::kOpenFailed:
-      return "the pipe refused the client" + code;
-    case ExchangeEnd::kNotMessageMode:
-      return "the pipe refused PIPE_READMODE_MESSAGE, so it is not of message type" + code;
-    case ExchangeEnd::kWriteFailed:
-      return "the request could not be written" + code;
-    case ExchangeEnd::kNoReply:
-      return "no reply within " + std::to_string(reply_wait_ms) + " ms";
-    case ExchangeEnd::kDropped:
-      return "accepted, then closed or disconnected without a reply" + code;
-    case ExchangeEnd::kReplyTooLong:
-      return "a reply longer than 67062 bytes" + code;
-  }
-  return "an unknown end";
-}
-
-std::string AdviseOn(const Exchange& exchange) {
-  switch (exchange.end) {
-    case ExchangeEnd::kReplied:
-      return "begin every reply with a decimal number (the client reads any other text as 0)";
-    case ExchangeEnd::kHungUp:
-      return "nothing";
-    case ExchangeEnd::kNoPipe:
-      return "keep every instance of the pipe while the server runs: after a client, disconnect the instance "
-             "(DisconnectNamedPipe) and connect it again (ConnectNamedPipe) instead of closing it; a client "
-             "that "
-             "finds no pipe starts another server";
-    case ExchangeEnd::kBusy:
-      return "create more instances (2 or more), and free each as soon as its client has closed its end";
-    case ExchangeEnd::kOpenFailed:
-      return "let the server's own user open the pipe for reading and writing";
-    case ExchangeEnd::kNotMessageMode:
-      return "create the pipe with PIPE_TYPE_MESSAGE";
-    case ExchangeEnd::kWriteFailed:
-      if (exchange.error == ERROR_NO_DATA || exchange.error == ERROR_BROKEN_PIPE ||
-          exchange.error == ERROR_PIPE_NOT_CONNECTED) {
-        return "keep each connection until its request is read and answered: never close the instance or end "
-               "the process while a client is connected";
-      }
-      return "read each request as one message of up to 67062 bytes (in-buffer of 67062 bytes or more)";
-    case ExchangeEnd::kNoReply:
-      return "answer every request, and bound the server's own work";
-    case ExchangeEnd::kDropped:
-      return "write the reply before disconnecting, then wait until the client closes its end (a read fails "
-             "with ERROR_BROKEN_PIPE) or flush the pipe, and only then disconnect; never end the process "
-             "while "
-             "a client it has accepted waits";
-    case ExchangeEnd::kReplyTooLong:
-      return "reply with at most 67062 bytes";
-  }
-  return "keep the server contract";
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -303,5 +244,3 @@ std::string Utf8(const std::wstring& text) {
                                     nullptr, nullptr);
   return utf8;
 }
-
-std::string Utf8(const std::u16string& text) { return Utf8(std::wstring(AsWide(text.c_str()), text.size())); }

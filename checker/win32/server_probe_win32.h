@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "checker/exchange.h"
 #include "platform/win32/unique_handle.h"
 #include "protocol/call_schedule.h"
 #include "protocol/server_start.h"
@@ -71,6 +74,7 @@ struct PipeShape {
   DWORD max_instances = 0;
   bool message_read_mode = false;  // the client's PIPE_READMODE_MESSAGE was accepted
   DWORD read_mode_error = 0;
+  DWORD server_process_id = 0;  // the process that serves the instance; 0 when the system could not say
 };
 
 // Opens the pipe as a client and reads its type, buffers and instances.
@@ -79,19 +83,6 @@ PipeShape InspectPipe(const std::wstring& pipe_name);
 // How long a client waits for a free instance: the client's call time-out,
 // then once its wait for a busy pipe.
 inline constexpr DWORD kClientBusyWaitMs = kCallSchedule.call_timeout_ms + kCallSchedule.busy_wait_ms;
-
-enum class ExchangeEnd {
-  kReplied,
-  kHungUp,          // the checker's own client hung up without a request, as asked
-  kNoPipe,          // the pipe does not exist (any more)
-  kBusy,            // no instance became free in time
-  kOpenFailed,      // the pipe refused the client
-  kNotMessageMode,  // the client's PIPE_READMODE_MESSAGE failed
-  kWriteFailed,
-  kNoReply,       // nothing came within the reply wait
-  kDropped,       // the server closed or disconnected without a reply
-  kReplyTooLong,  // more than 67062 bytes
-};
 
 struct ExchangeOptions {
   DWORD reply_wait_ms = 10000;
@@ -102,26 +93,13 @@ struct ExchangeOptions {
   DWORD busy_wait_ms = kClientBusyWaitMs;
   // Connect and hang up at once, without a request.
   bool hang_up = false;
-};
-
-struct Exchange {
-  ExchangeEnd end = ExchangeEnd::kOpenFailed;
-  DWORD error = 0;
-  std::u16string reply;  // the reply's units; a terminating zero and what follows it left off
-  // The process that serves the instance which took the client; 0 when none
-  // took it or the system could not say.
-  DWORD server_process_id = 0;
-  // An open of the pipe found it missing, also while waiting for a busy one.
-  bool saw_no_pipe = false;
-  // The request was written whole (into the pipe, read or not).
-  bool request_written = false;
-  // From the open of the connection to the exchange's end.
-  ULONGLONG connected_ms = 0;
-
-  // An instance took the client.
-  bool Accepted() const {
-    return end != ExchangeEnd::kNoPipe && end != ExchangeEnd::kBusy && end != ExchangeEnd::kOpenFailed;
-  }
+  // The processes that the checker started: an instance served by any
+  // other is not talked to. Null: not looked at.
+  const std::set<DWORD>* own_servers = nullptr;
+  // Once connected, and before the request is written: set to the open
+  // connection, for the caller to hold the instance while it does
+  // something else; the request goes on when it returns.
+  std::function<void()> connected;
 };
 
 // Sends message as one write on a new connection and reads one reply of at
@@ -130,14 +108,6 @@ struct Exchange {
 Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsigned char>& message,
                          const ExchangeOptions& options, UniqueHandle* keep_open = nullptr);
 
-// How the exchange ended, for a report line: "the reply \"42\"", "no reply
-// within 10000 ms", ...
-std::string DescribeExchange(const Exchange& exchange, DWORD reply_wait_ms);
-
-// What to change in the server so that a client no longer meets what this
-// exchange met, for a report line's fix.
-std::string AdviseOn(const Exchange& exchange);
-
 // UTF-8 of a wide text, for the console.
 std::string Utf8(const std::wstring& text);
-std::string Utf8(const std::u16string& text);
+inline std::string Utf8(const std::u16string& text) { return Utf8Text(text); }

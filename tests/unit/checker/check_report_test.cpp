@@ -35,6 +35,27 @@ TEST(CheckReport, SkippedChecksAreNeitherPassedNorFailed) {
   EXPECT_EQ("vqServerCheck: 1 checks, all passed (1 skipped)", report.Summary());
 }
 
+TEST(CheckReport, GivesEveryCheckAsAJunitTestCase) {
+  CheckReport report([](const std::string&) {});
+  report.Pass("pipe appears in time", "after 42 ms");
+  report.Fail("replies are <UTF-16LE>", "\"42\"", "8-bit text & a zero", "write UTF-16LE");
+  report.Skip("server ends when idle", "only with --expect-exit");
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<testsuites>\n"
+      "  <testsuite name=\"vqServerCheck\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\">\n"
+      "    <testcase classname=\"vqServerCheck\" name=\"pipe appears in time\"><system-out>after 42 "
+      "ms</system-out></testcase>\n"
+      "    <testcase classname=\"vqServerCheck\" name=\"replies are &lt;UTF-16LE&gt;\"><failure "
+      "message=\"expected &quot;42&quot;; came: 8-bit text &amp; a zero; to fix: write UTF-16LE\">expected "
+      "&quot;42&quot;; came: 8-bit text &amp; a zero; to fix: write UTF-16LE</failure></testcase>\n"
+      "    <testcase classname=\"vqServerCheck\" name=\"server ends when idle\"><skipped message=\"only with "
+      "--expect-exit\"/></testcase>\n"
+      "  </testsuite>\n"
+      "</testsuites>\n",
+      JunitXml(report));
+}
+
 TEST(CheckReport, NoCheckAtAllIsNoSuccess) {
   CheckReport report([](const std::string&) {});
   EXPECT_EQ(1, report.ExitCode());
@@ -59,6 +80,8 @@ TEST(CheckerArguments, DefaultsAndEveryOption) {
   EXPECT_FALSE(parsed.help);
   ASSERT_TRUE(ParseCheckerArguments({u"C:\\Product\\bin\""}, parsed, error));
   EXPECT_EQ(u"C:\\Product\\bin\\", parsed.folder);
+  ASSERT_TRUE(ParseCheckerArguments({u"--junit", u"checks.xml"}, parsed, error));
+  EXPECT_EQ(u"checks.xml", parsed.junit_file);
   ASSERT_TRUE(ParseCheckerArguments({u"--help"}, parsed, error));
   EXPECT_TRUE(parsed.help);
   EXPECT_FALSE(parsed.version);
@@ -93,17 +116,67 @@ INSTANTIATE_TEST_SUITE_P(
                 "--idle-wait-ms needs a number of milliseconds from 0 to 86400000"},
         BadCase{"NotANumber",
                 {u"--reply-wait-ms", u"5s"},
-                "--reply-wait-ms needs a number of milliseconds from 0 to 86400000"},
+                "--reply-wait-ms needs a number of milliseconds from 500 to 86400000: a shorter wait fails a "
+                "correct server whose reply a busy machine delays"},
+        BadCase{"NoReplyWait",
+                {u"--reply-wait-ms", u"0"},
+                "--reply-wait-ms needs a number of milliseconds from 500 to 86400000: a shorter wait fails a "
+                "correct server whose reply a busy machine delays"},
+        BadCase{"ReplyWaitTooShort",
+                {u"--reply-wait-ms", u"499"},
+                "--reply-wait-ms needs a number of milliseconds from 500 to 86400000: a shorter wait fails a "
+                "correct server whose reply a busy machine delays"},
         BadCase{"TooLong",
                 {u"--idle-wait-ms", u"86400001"},
                 "--idle-wait-ms needs a number of milliseconds from 0 to 86400000"},
         BadCase{"Negative",
                 {u"--idle-wait-ms", u"-1"},
                 "--idle-wait-ms needs a number of milliseconds from 0 to 86400000"},
+        BadCase{"JunitWithoutFile", {u"--junit"}, "--junit needs the name of the file to write"},
         BadCase{"TwoFolders", {u"a", u"b"}, "only one folder can be checked at a time; b is a second one"},
         BadCase{"EmptyFolder",
                 {u"--expect-exit", u""},
                 "the folder is empty; name the server's folder, or give none to check this program's own"}),
     [](const testing::TestParamInfo<BadCase>& row) { return row.param.name; });
+
+TEST(CheckerArguments, TheShortestReplyWaitIsTaken) {
+  CheckerArguments parsed;
+  std::string error;
+  ASSERT_TRUE(ParseCheckerArguments({u"--reply-wait-ms", u"500"}, parsed, error)) << error;
+  EXPECT_EQ(500u, parsed.reply_wait_ms);
+}
+
+// A client whose path is 260 units or more cannot start a server beside it.
+struct FolderCase {
+  const char* name;
+  std::u16string folder;
+  bool refused;
+};
+
+void PrintTo(const FolderCase& row, std::ostream* os) { *os << row.name; }
+
+class FolderLengths : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderLengths, AreRefusedWhenTheClientsPathWouldBeTooLong) {
+  const std::string why = RefuseFolder(GetParam().folder);
+  EXPECT_EQ(GetParam().refused, !why.empty()) << why;
+  if (GetParam().refused) {
+    EXPECT_NE(std::string::npos, why.find("(it ends with -10)")) << why;
+  }
+}
+
+// "C:" and 'a's: with "qPipeClient.exe" (17 units), 242 units of folder
+// give a client path of 259.
+INSTANTIATE_TEST_SUITE_P(Cases, FolderLengths,
+                         testing::Values(
+                             // clang-format off
+        //         name                          folder                                          refused
+        FolderCase{"Short",                      u"C:\\Product\\bin",                            false},
+        FolderCase{"ClientPathOf259",            u"C:\\" + std::u16string(239, u'a'),              false},
+        FolderCase{"ClientPathOf260",            u"C:\\" + std::u16string(240, u'a'),              true},
+        FolderCase{"TrailingSeparatorCounted",   u"C:\\" + std::u16string(239, u'a') + u"\\",     false},
+        FolderCase{"FolderOf260",                u"C:\\" + std::u16string(257, u'a'),              true}),
+                         // clang-format on
+                         [](const testing::TestParamInfo<FolderCase>& row) { return row.param.name; });
 
 }  // namespace

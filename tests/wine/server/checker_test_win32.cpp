@@ -32,6 +32,7 @@ struct CheckerRun {
   std::vector<std::string> lines;
   std::vector<std::wstring> left_running;  // processes from the folder still running after the checker
   std::string output;                      // shown with any failure
+  std::string junit;                       // the JUnit file, when --junit named checks.xml
 
   // The line of the check whose rule is rule, or empty.
   std::string LineOf(const std::string& rule) const {
@@ -68,6 +69,15 @@ CheckerRun RunChecker(const std::wstring& server_program, const std::wstring& op
   run.exit_code = RunCapturingOutput(folder.File(kChecker), options + L" \"" + folder.Path() + L"\"",
                                      folder.Path(), kCheckerEndMs, output);
   run.lines = SplitLines(output);
+  const HANDLE junit =
+      CreateFileW(folder.File(L"checks.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (junit != INVALID_HANDLE_VALUE) {
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(junit, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+      run.junit.append(buffer, read);
+    CloseHandle(junit);
+  }
   const std::wstring prefix = NormalisedPath(folder.Path()) + L"\\";
   for (const UniqueHandle& process : OpenRunningProcessesWhere(0, [&](const std::wstring& image) {
          if (image.rfind(prefix, 0) != 0) return false;
@@ -114,6 +124,9 @@ struct ServerCase {
   // Of these, at least one must fail as well. For a server whose one fault
   // shows in whichever of the checks that run side by side meets it first.
   std::vector<const char*> failing_any = {};
+  // What one of the failing lines must say, or null: for a fault that shows
+  // first in whichever check meets it.
+  const char* seen_anywhere = nullptr;
 };
 
 void PrintTo(const ServerCase& row, std::ostream* os) { *os << row.name; }
@@ -136,6 +149,14 @@ TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
   }
   if (c.seen != nullptr) {
     EXPECT_NE(std::string::npos, run.LineOf(c.failing.front()).find(c.seen)) << run.LineOf(c.failing.front());
+  }
+  if (c.seen_anywhere != nullptr) {
+    EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                            [&](const std::string& line) {
+                              return line.rfind("FAIL  ", 0) == 0 &&
+                                     line.find(c.seen_anywhere) != std::string::npos;
+                            }))
+        << "no failing line says: " << c.seen_anywhere;
   }
   if (!c.failing_any.empty()) {
     EXPECT_TRUE(std::any_of(c.failing_any.begin(), c.failing_any.end(), [&](const char* rule) {
@@ -177,25 +198,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "it appeared after "},
         ServerCase{"ReplyNotANumber",
                    L"vq_handwritten_server_not_a_number.exe",
-                   {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients},
+                   {kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding, kRuleSeveralClients},
                    true,
                    {},
                    "the reply \"done\""},
         // Its second client is the empty request's or, when the look at the
         // pipe's shape has gone before the server took it for a client, the
-        // full request's: from that one on, every check fails.
+        // full request's: from that one on, every check of the first server
+        // fails. The traffic's clients may meet the second server instead,
+        // which the checker started and which finds the pipe free.
         ServerCase{"DiesOnSecondClient",
                    L"vq_handwritten_server_dies_on_second.exe",
-                   {kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader,
-                    kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer, kRuleClientDuringEnd},
+                   {kRuleFullRequest, kRuleReplyEncoding, kRuleSecondServer, kRuleExitReply,
+                    kRuleClientBeforeExit, kRuleClientDuringEnd},
                    false,
-                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe}},
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   nullptr,
+                   {},
+                   "the server had already ended with the exit code 3, by itself while clients still came"},
         ServerCase{"TakesTheWholeCommandLineAsItsSession",
                    L"vq_handwritten_server_whole_session.exe",
                    {kRulePipeInTime},
                    false,
                    {kRuleGuiProgram, kRuleStart},
-                   "read the value of /SESSION_ID: up to its closing quote"},
+                   "read the value of /SESSION_ID: from GetCommandLineW() up to its closing quote"},
         ServerCase{"WithoutTheFirstInstanceFlag",
                    L"vq_handwritten_server_no_first_instance.exe",
                    {kRuleSecondServer},
@@ -247,6 +273,74 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {},
                    "owner NT AUTHORITY\\LOCAL SERVICE (another account)"},
+        // Each of the faults below once passed and then broke with the
+        // real client.
+        ServerCase{"EndsAtExitWithoutAReply",
+                   L"vq_handwritten_server_exit_without_reply.exe",
+                   {kRuleExitReply, kRuleClientBeforeExit},
+                   true,
+                   {},
+                   "closed or disconnected without a reply"},
+        ServerCase{"RepliesIn8BitText",
+                   L"vq_handwritten_server_eight_bit_replies.exe",
+                   {kRuleReplyEncoding, kRuleEmptyRequest},
+                   true,
+                   {},
+                   "of 8-bit text; the client reads it as UTF-16LE"},
+        ServerCase{
+            "LeavesThePipeToAnotherProcess",
+            L"vq_handwritten_server_serves_from_child.exe",
+            {kRuleOwnPipe, kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding, kRuleSeveralClients},
+            false,
+            {kRuleGuiProgram, kRuleStart, kRulePipeInTime},
+            "another process serves that pipe"},
+        ServerCase{"EndsUnderAConnectedClient",
+                   L"vq_handwritten_server_ends_under_clients.exe",
+                   {kRuleClientBeforeExit},
+                   true,
+                   {},
+                   "the server ended with 0 while the client was connected"},
+        // A new instance after every fifth client only: the rounds that let
+        // every instance go at once still meet it.
+        ServerCase{"ReopensItsInstanceSometimes",
+                   L"vq_handwritten_server_reopens_sometimes.exe",
+                   {kRulePipeNeverMissing},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+                   "rounds in which every instance was taken and let go at once"},
+        // Each end has the advice of its cause. Windows gives a crashed
+        // process the exception's code, and one that the loader could not
+        // start its status, as the exit code; the variants end with those
+        // codes, since Wine would start its debugger for a real crash.
+        // It ends before the second server is started, which may then serve
+        // the traffic's clients: the checks of the first fail for certain.
+        ServerCase{
+            "CrashesOnItsThirdClient",
+            L"vq_handwritten_server_crashes_on_third.exe",
+            {kRuleSecondServer, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd},
+            false,
+            {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
+            nullptr,
+            {},
+            "a crash: exception 0xC0000005 (access violation); to fix: run the server under a debugger"},
+        ServerCase{
+            "MissesADll",
+            L"vq_handwritten_server_misses_a_dll.exe",
+            {},
+            false,
+            {kRuleGuiProgram},
+            nullptr,
+            {kRuleStart, kRulePipeInTime},
+            "status 0xC0000135 (a DLL that it needs was not found); to fix: link the server statically"},
+        ServerCase{"EndsByItselfAtOnce",
+                   L"vq_handwritten_server_idle_zero.exe",
+                   {kRuleSecondServer, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd},
+                   false,
+                   {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest},
+                   nullptr,
+                   {},
+                   "by itself while clients still came; to fix: end only after /COMMAND:EXIT or after a time "
+                   "without clients"},
         ServerCase{"DropsClientsAfterExit",
                    L"vq_handwritten_server_drops_after_exit.exe",
                    {kRuleClientDuringEnd},
@@ -266,13 +360,24 @@ TEST(ServerChecker, FullCheckStartsTheServerAsTheClientWithEveryForwardedToken) 
             start.find("\"/INTERNALCUSTOMERID:C:\\VQ SERVER CHECK\\INTERNALCUSTOMERID\\\""))
       << start;
   EXPECT_NE(std::string::npos, start.find("vqPipeServer.exe, current directory ")) << start;
-  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 15 checks, all passed (1 skipped)"))
+  EXPECT_EQ(0u, run.lines.back().find("vqServerCheck: 19 checks, all passed (1 skipped)"))
       << run.lines.back();
   EXPECT_EQ(0u, run.LineOf(kRuleIdle).rfind("skip  ", 0)) << run.LineOf(kRuleIdle);
   // The kit names the server's own user as the pipe's owner.
   const std::string owner = run.LineOf(kRulePipeOwner);
   EXPECT_NE(std::string::npos, owner.find(": owner ")) << owner;
   EXPECT_NE(std::string::npos, owner.find(" (the account that started the server)")) << owner;
+}
+
+TEST(ServerChecker, WritesEveryRuleAsAJunitTestCase) {
+  const CheckerRun run = RunChecker(L"vq_handwritten_server_exit_without_reply.exe", L"--junit checks.xml");
+  SCOPED_TRACE(run.output);
+  EXPECT_EQ(1u, run.exit_code);
+  for (const char* rule : kAllRules) {
+    EXPECT_NE(std::string::npos, run.junit.find(std::string("name=\"") + rule)) << rule << "\n" << run.junit;
+  }
+  EXPECT_NE(std::string::npos, run.junit.find("failures=\"2\"")) << run.junit;
+  EXPECT_NE(std::string::npos, run.junit.find("<failure message=\"expected a reply to EXIT")) << run.junit;
 }
 
 TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
@@ -355,10 +460,23 @@ TEST_P(CheckerUsage, AnswersWithoutCheckingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CheckerUsage,
-    testing::Values(UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
-                    UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
-                    UsageCase{"Help", L"--help", 0, "usage: vqServerCheck.exe"},
-                    UsageCase{"Version", L"--version", 0, "vqServerCheck (vqPipeTools) 1."}),
+    testing::Values(
+        UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
+        UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
+        UsageCase{"NoReplyWait", L"--reply-wait-ms 0", 2, "--reply-wait-ms needs a number"},
+        // The checker's own file, named by its name in the current directory.
+        UsageCase{"AFileForTheFolder", L"vqServerCheck.exe", 2,
+                  "vqServerCheck.exe is a file, not a folder: name the folder that holds"},
+        UsageCase{
+            "AFolderTooLongForTheClient",
+            L"C:"
+            L"\\aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+            L"a"
+            L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+            L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+            2, "from a path of 260 units or more the client cannot start a server (it ends with -10)"},
+        UsageCase{"Help", L"--help", 0, "usage: vqServerCheck.exe"},
+        UsageCase{"Version", L"--version", 0, "vqServerCheck (vqPipeTools) 1."}),
     [](const testing::TestParamInfo<UsageCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -9,7 +9,7 @@
 //   - each instance is served by a thread of its own: connect, read the
 //     request, reply, wait (bounded) for the client to close, disconnect,
 //     connect again;
-//   - NO_OP gets 0, EXIT gets 0 and ends the server once its client has
+//   - NO_OP gets 0, GET_PROCESS_ID its process id, EXIT gets 0 and ends the server once its client has
 //     gone: each instance finishes the client it has (one that connects
 //     meanwhile is served) and then closes, and the process ends when all
 //     have; a request without /COMMAND: gets -2, any other -23;
@@ -101,8 +101,14 @@ bool Read(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer, DWORD timeout
 enum class Connection { kClient, kEnding, kFailed };
 
 // Counts a client in; the variant that dies on its n-th client dies here.
+// The one of HW_CRASHES_ON_CLIENT ends as Windows ends a process that
+// crashed, with the exception's code as its exit code, without the crash
+// handling that the system (or Wine's debugger) would start.
 Connection Counted(Connection connection) {
-  if (HW_DIES_ON_CLIENT > 0 && ++clients == HW_DIES_ON_CLIENT) ExitProcess(3);
+  const int client = ++clients;
+  if (HW_DIES_ON_CLIENT > 0 && client == HW_DIES_ON_CLIENT) ExitProcess(3);
+  if (HW_CRASHES_ON_CLIENT > 0 && client == HW_CRASHES_ON_CLIENT)
+    TerminateProcess(GetCurrentProcess(), 0xC0000005);
   return connection;
 }
 
@@ -140,6 +146,7 @@ int Answer(const std::wstring& text, bool& ends) {
   const std::size_t start = token + std::wstring(kCommandToken).size();
   const std::wstring command = text.substr(start, text.find(L'"', start) - start);
   if (command == L"NO_OP") return 0;
+  if (command == L"GET_PROCESS_ID") return static_cast<int>(GetCurrentProcessId());
   ends = command == L"EXIT";
   return ends ? 0 : -23;
 }
@@ -171,12 +178,19 @@ Served ServeClient(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer) {
     Sleep(kLifetimeMs);  // never answers
     return Served::kEndInstance;
   }
+  // The mistake: the end decided, the process goes without a reply.
+  if (ends && HW_EXIT_WITHOUT_REPLY) ExitProcess(0);
   const std::wstring reply = HW_REPLY == 2 ? std::wstring(L"done") : std::to_wstring(code);
   if (ends) exit_answered = true;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event;
-  const BOOL written = WriteFile(
-      pipe, reply.c_str(), static_cast<DWORD>((reply.size() + 1) * sizeof(wchar_t)), nullptr, &overlapped);
+  // The mistake of HW_REPLY 3: 8-bit text and its zero, as a char string.
+  const std::string narrow = std::to_string(code);
+  const BOOL written =
+      HW_REPLY == 3
+          ? WriteFile(pipe, narrow.c_str(), static_cast<DWORD>(narrow.size() + 1), nullptr, &overlapped)
+          : WriteFile(pipe, reply.c_str(), static_cast<DWORD>((reply.size() + 1) * sizeof(wchar_t)), nullptr,
+                      &overlapped);
   if (!Finish(pipe, overlapped, written, kRequestReadMs, bytes)) return Served::kNext;
   if (!HW_DISCONNECTS_AT_ONCE) {
     // DisconnectNamedPipe would throw away an unread reply: wait until the
@@ -185,6 +199,9 @@ Served ServeClient(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer) {
     }
     if (GetLastError() == WAIT_TIMEOUT && HW_ENDS_INSTANCE_ON_SLOW_READER) return Served::kEndInstance;
   }
+  // The mistake of HW_IDLE_ZERO: no time without clients is allowed, so the
+  // server ends by itself after the first client it serves.
+  if (HW_IDLE_ZERO) ends = true;
   if (ends && !HW_STAYS_AFTER_EXIT) {
     if (HW_DROPS_CLIENTS_AFTER_EXIT) Sleep(500);
     ending = true;
@@ -200,9 +217,10 @@ DWORD WINAPI ServeInstance(void* parameter) {
   while (Connect(pipe, event) == Connection::kClient) {
     if (ServeClient(pipe, event, buffer) == Served::kEndInstance) break;
     DisconnectNamedPipe(pipe);
-    if (HW_REOPENS) {
-      // The mistake: a new instance for each client leaves the pipe
-      // missing in between.
+    static std::atomic<int> reopen_count{0};
+    if (HW_REOPENS > 0 && ++reopen_count % HW_REOPENS == 0) {
+      // The mistake: a new instance for each client (or for each
+      // HW_REOPENS-th) leaves the pipe missing in between.
       CloseHandle(pipe);
       pipe = CreateInstance(false);
       if (pipe == INVALID_HANDLE_VALUE) return 1;
@@ -213,7 +231,33 @@ DWORD WINAPI ServeInstance(void* parameter) {
   return 0;
 }
 
+// The mistake of HW_SERVES_FROM_CHILD: the process the client started
+// leaves the pipe to another, here a copy of itself, and only waits.
+constexpr wchar_t kChildToken[] = L"\"/HW_CHILD:1\"";
+
+int ServeFromChild() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring line = std::wstring(GetCommandLineW()) + kChildToken;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION child{};
+  if (!CreateProcessW(path, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))
+    return -10;
+  CloseHandle(child.hThread);
+  WaitForSingleObject(child.hProcess, kLifetimeMs);
+  DWORD code = 0;
+  GetExitCodeProcess(child.hProcess, &code);
+  return static_cast<int>(code);
+}
+
 int Serve() {
+  // The mistake of HW_START_STATUS: the process never runs, as when the
+  // loader misses a DLL (0xC0000135) and ends it with its status.
+  if (HW_START_STATUS != 0) TerminateProcess(GetCurrentProcess(), HW_START_STATUS);
+  if (HW_SERVES_FROM_CHILD && std::wstring(GetCommandLineW()).find(kChildToken) == std::wstring::npos) {
+    return ServeFromChild();
+  }
   pipe_name = PipeNameFromCommandLine();
   if (pipe_name.empty()) return -7;
   if (HW_PIPE_DELAY_MS > 0) Sleep(HW_PIPE_DELAY_MS);
@@ -231,7 +275,7 @@ int Serve() {
   }
   WaitForSingleObject(server_ends, kLifetimeMs);
   // Every instance finishes its client first (the mistake: it ends under them).
-  if (!HW_DROPS_CLIENTS_AFTER_EXIT)
+  if (!HW_DROPS_CLIENTS_AFTER_EXIT && !HW_ENDS_UNDER_CLIENTS)
     WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kRequestReadMs * 2);
   return 0;
 }
