@@ -4,6 +4,9 @@
 
 #include "protocol/reply.h"
 
+using vq::BeginsWithDecimalNumber;
+using vq::ParseReply;
+
 namespace {
 
 // The bytes up to the first zero byte, each as a unit of its own.

@@ -24,6 +24,7 @@
 #include "protocol/session.h"
 
 using vq::BeginsWithDecimalNumber;
+using vq::kCommandGetProcessId;
 using vq::kCommandNoOp;
 
 namespace {
