@@ -45,13 +45,20 @@ TEST(Fixture, SignalsAnInheritedEvent) {
 
 TEST(Hang, Forever) { Sleep(INFINITE); }
 
-// Prints 1 KiB lines without pause, as a test caught in a loop does; it
-// stops by itself after 256 MiB or 60 s, should the runner not end it.
+// Prints 1 KiB lines without pause, as a test caught in a loop does, until
+// it has printed 32 MiB, twice what the runner allows; then it goes on with a
+// line every 10 ms, so that a runner that the machine's load keeps from
+// looking for a while still finds it running and flooding. It stops by
+// itself after 60 s, should the runner not end it.
 TEST(Flood, PrintsWithoutEnd) {
   const std::string line = std::string(1023, 'f') + "\n";
   const ULONGLONG start = GetTickCount64();
-  for (int lines = 0; lines < 256 * 1024 && GetTickCount64() - start < 60000; ++lines) {
+  for (int lines = 0; GetTickCount64() - start < 60000; ++lines) {
     std::fputs(line.c_str(), stdout);
+    if (lines >= 32 * 1024) {
+      std::fflush(stdout);
+      Sleep(10);
+    }
   }
 }
 
