@@ -28,7 +28,7 @@
 # Then it makes the server SDK's ZIPs beside them, vqServerKit-<version>-mingw-i686.zip
 # and, from a 64-bit build in <build dir>-x64, vqServerKit-<version>-mingw-x86_64.zip
 # (scripts/package-sdk.sh), the same way and with the same entry time. Both
-# hold the 32-bit vqServerCheck.exe of the first build.
+# hold a 32-bit vqServerCheck.exe (the 64-bit build makes one of its own).
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -89,7 +89,6 @@ sh scripts/package-sdk.sh "$build_dir"
 
 echo
 echo "==> [package] the 64-bit server SDK: configure and build into $build_dir-x64"
-cmake --preset windows-x64 -B "$build_dir-x64" -DVQ_BUILD_TESTS=OFF \
-  -DVQ_SDK_CHECKER="$build_dir/bin/vqServerCheck.exe" >/dev/null
+cmake --preset windows-x64 -B "$build_dir-x64" -DVQ_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir-x64" -j8 --target vq_sdk
 sh scripts/package-sdk.sh "$build_dir-x64" "$build_dir"

@@ -3,11 +3,15 @@
 # also creates the Wine prefix, which takes a while.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the test run's Wine prefix}"
-# The prefix's architecture, fixed when it is created: a 32-bit Windows
-# (win32) unless the caller asks for a 64-bit one (win64). Named always, so
-# that a Wine installed with its 64-bit half makes no 64-bit prefix of a run
-# that expects a 32-bit one. Wine refuses to open a prefix of the other
-# architecture with it set.
+# The prefix's architecture, fixed when it is created: WINEARCH when the
+# caller names it, else that of the build tree the prefix lies in (its
+# VQ_WINEARCH, as its tests have it), else a 32-bit Windows (win32). Named
+# always, so that a Wine installed with its 64-bit half makes no 64-bit
+# prefix of a run that expects a 32-bit one. Wine refuses to open a prefix
+# of the other architecture with it set.
+if [ -z "${WINEARCH:-}" ]; then
+  WINEARCH="$(sed -n 's/^VQ_WINEARCH:[A-Z]*=//p' "$(dirname "$WINEPREFIX")/CMakeCache.txt" 2>/dev/null || true)"
+fi
 export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}" WINEARCH="${WINEARCH:-win32}"
 case "${1:-}" in
   start)
