@@ -1,6 +1,6 @@
 # Checks the headers of one built Windows image, whichever compiler made it:
-#   cmake -DOBJDUMP=tool -DIMAGE=file -DIMPORTS=a.dll;b.dll [-DSUBSYSTEM=2] -P CheckProgramImage.cmake
-# The image must be PE32 (32-bit), import exactly the DLLs in IMPORTS (any
+#   cmake -DOBJDUMP=tool -DIMAGE=file -DIMPORTS=a.dll;b.dll [-DSUBSYSTEM=2] [-DBITS=64] -P CheckProgramImage.cmake
+# The image must be PE32 (32-bit; PE32+ with BITS=64), import exactly the DLLs in IMPORTS (any
 # other, such as a compiler's run-time DLL, means it was not linked
 # statically) and, when SUBSYSTEM is given, be of that subsystem (2: GUI).
 # Fails with a message that says which of them does not hold.
@@ -17,7 +17,11 @@ if(NOT result EQUAL 0)
 endif()
 
 set(problems)
-if(NOT headers MATCHES "\nMagic[ \t]+010b")
+if(BITS STREQUAL "64")
+  if(NOT headers MATCHES "\nMagic[ \t]+020b")
+    list(APPEND problems "it is not a PE32+ (64-bit) image")
+  endif()
+elseif(NOT headers MATCHES "\nMagic[ \t]+010b")
   list(APPEND problems "it is not a PE32 (32-bit) image")
 endif()
 if(DEFINED SUBSYSTEM)
@@ -46,4 +50,8 @@ if(problems)
   list(JOIN problems "; " text)
   message(FATAL_ERROR "${IMAGE}: ${text}")
 endif()
-message(STATUS "${IMAGE}: PE32, imports ${imports}")
+if(BITS STREQUAL "64")
+  message(STATUS "${IMAGE}: PE32+, imports ${imports}")
+else()
+  message(STATUS "${IMAGE}: PE32, imports ${imports}")
+endif()

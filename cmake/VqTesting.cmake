@@ -16,11 +16,23 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# The tests' Wine prefix is a 32-bit Windows (win32) for the 32-bit build, named so
+# whether or not Wine's 64-bit half is installed, which would make a 64-bit
+# prefix otherwise; a 64-bit Windows (win64) for the 64-bit build, whose
+# programs need one.
+if(VQ_WINDOWS_64)
+  set(_vq_default_winearch win64)
+else()
+  set(_vq_default_winearch win32)
+endif()
+set(VQ_WINEARCH ${_vq_default_winearch} CACHE STRING "Architecture of the tests' Wine prefix: win32, or win64 (WoW64)")
+set_property(CACHE VQ_WINEARCH PROPERTY STRINGS win32 win64)
 # One wineserver for the whole ctest run: a test that starts its own makes
 # ctest wait about 2.7 s for it to linger out.
 if(WIN32 AND NOT TEST wine_start)
   set(_vq_wine_env
     "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
+    "WINEARCH=${VQ_WINEARCH}"
     "WINEDEBUG=-all"
     "WINEDLLOVERRIDES=mscoree,mshtml=")
   add_test(NAME wine_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-session.sh start)

@@ -67,7 +67,7 @@ echo "==> the core, natively (Google Benchmark; medians of 3 repetitions)"
 
 # A wineserver of this run's own, started detached from every descriptor and
 # stopped at the end, whatever happens.
-export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'sh "$root/scripts/wine-session.sh" stop >/dev/null 2>&1 || true' EXIT
 sh scripts/wine-session.sh start
 

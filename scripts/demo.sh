@@ -12,6 +12,7 @@ cmake --build --preset windows
 
 bin="$PWD/build/windows/bin"
 export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

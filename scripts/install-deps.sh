@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need and is not there yet: CMake, the
-# native compiler, GoogleTest, the MinGW-w64 i686 cross compiler, 32-bit Wine,
+# native compiler, GoogleTest, the MinGW-w64 cross compilers (i686 for the
+# programs, x86_64 for the 64-bit server kit and reference server), 32-bit Wine,
 # clang with its libFuzzer runtime, clang-format and clang-tidy for the fuzz
 # targets and the static checks, LLVM's resource compiler (llvm-windres, in
 # the llvm package) for the Windows build with clang, zip for the package,
@@ -14,7 +15,7 @@
 # GoogleTest's sources.
 set -eu
 
-packages="cmake g++ make g++-mingw-w64-i686 zip unzip"
+packages="cmake g++ make g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip unzip"
 if [ "${1:-}" = selftest ]; then
   packages="$packages googletest"
 elif [ "${1:-}" != package ]; then

@@ -5,10 +5,12 @@
 #
 #   sh scripts/package-sdk.sh BUILD_DIR [OUT_DIR]    (default OUT_DIR: BUILD_DIR)
 #
-# The ZIP, vqServerKit-<version>-mingw-i686.zip in OUT_DIR, holds one folder of
-# that name: include/, lib/ (with the CMake package in lib/cmake/vqServerKit/),
-# toolchain/, bin/ (vqServerCheck.exe, and vqPipeClient.exe with vq_run.exe to
-# load a server with real clients), docs/, error-table/, examples/server/, the
+# The ZIP, vqServerKit-<version>-mingw-<architecture>.zip in OUT_DIR (i686 from
+# the 32-bit build, x86_64 from the 64-bit one), holds one folder of that name:
+# include/, lib/ (with the CMake package in lib/cmake/vqServerKit/), source/
+# (the kit's sources and their CMake project), toolchain/, bin/ (vqServerCheck.exe,
+# 32-bit in both, and vqPipeClient.exe with vq_run.exe to load a server with
+# real clients), docs/, error-table/, examples/server/, the
 # README (server_kit/sdk/README.md), the notices and licences, and SHA256SUMS.
 # It also holds LICENSE, the notices and licences and BUILDINFO (the component
 # "common"). It is reproducible and checked as the package is
@@ -29,7 +31,13 @@ mkdir -p "$out_dir"
 out_dir="$(cd "$out_dir" && pwd)"
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
-name="vqServerKit-$version-mingw-i686"
+# i686 or x86_64, as the build's compiler targets (written when it is configured).
+architecture="$(cat "$build_dir/sdk-architecture.txt" 2>/dev/null || true)"
+if [ -z "$architecture" ]; then
+  echo "package-sdk: $build_dir makes no SDK: it must be a MinGW build with GCC (cmake --preset windows or windows-x64)" >&2
+  exit 1
+fi
+name="vqServerKit-$version-mingw-$architecture"
 stage="$out_dir/sdk-stage"
 zip="$out_dir/$name.zip"
 

@@ -25,8 +25,10 @@
 #   place before the sums are taken (docs/signing.md). Signing leaves the
 #   code as it is, so the symbols hold for the signed programs too.
 #
-# Then it makes the server SDK's ZIP beside them, vqServerKit-<version>-mingw-i686.zip
-# (scripts/package-sdk.sh), the same way and with the same entry time.
+# Then it makes the server SDK's ZIPs beside them, vqServerKit-<version>-mingw-i686.zip
+# and, from a 64-bit build in <build dir>-x64, vqServerKit-<version>-mingw-x86_64.zip
+# (scripts/package-sdk.sh), the same way and with the same entry time. Both
+# hold a 32-bit vqServerCheck.exe (the 64-bit build makes one of its own).
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -84,3 +86,9 @@ unzip -l "$build_dir/$name-symbols.zip"
 echo
 cmake --build "$build_dir" -j8 --target vq_sdk
 sh scripts/package-sdk.sh "$build_dir"
+
+echo
+echo "==> [package] the 64-bit server SDK: configure and build into $build_dir-x64"
+cmake --preset windows-x64 -B "$build_dir-x64" -DVQ_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir-x64" -j8 --target vq_sdk
+sh scripts/package-sdk.sh "$build_dir-x64" "$build_dir"

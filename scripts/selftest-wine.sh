@@ -14,8 +14,9 @@
 #   sh scripts/selftest-wine.sh ZIP [work dir]    (default: build/selftest/run)
 #
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
-#   first use). VQ_SELFTEST_JOBS: test programs at a time (default:
-#   vqSelfTest's own, one for each processor).
+#   first use). WINEARCH: its architecture, win32 (the default) or win64.
+#   VQ_SELFTEST_JOBS: test programs at a time (default: vqSelfTest's own,
+#   one for each processor).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
 set -eu
@@ -23,7 +24,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 zip="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="${2:-$root/build/selftest/run}"
-export WINEPREFIX="${WINEPREFIX:-$root/build/selftest/wineprefix}"
+export WINEPREFIX="${WINEPREFIX:-$root/build/selftest/wineprefix}" WINEARCH="${WINEARCH:-win32}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 # The rows that Wine 8 does not enforce (docs/windows-selftest.md).

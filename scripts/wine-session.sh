@@ -3,12 +3,29 @@
 # also creates the Wine prefix, which takes a while.
 set -eu
 : "${WINEPREFIX:?WINEPREFIX must name the test run's Wine prefix}"
-export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}"
+# The prefix's architecture, fixed when it is created: WINEARCH when the
+# caller names it, else that of the build tree the prefix lies in (its
+# VQ_WINEARCH, as its tests have it), else a 32-bit Windows (win32). Named
+# always, so that a Wine installed with its 64-bit half makes no 64-bit
+# prefix of a run that expects a 32-bit one. Wine refuses to open a prefix
+# of the other architecture with it set.
+if [ -z "${WINEARCH:-}" ]; then
+  WINEARCH="$(sed -n 's/^VQ_WINEARCH:[A-Z]*=//p' "$(dirname "$WINEPREFIX")/CMakeCache.txt" 2>/dev/null || true)"
+fi
+export WINEPREFIX WINEDEBUG="${WINEDEBUG:--all}" WINEARCH="${WINEARCH:-win32}"
 case "${1:-}" in
   start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      echo "Creating the Wine prefix $WINEPREFIX (first run only)..."
+      echo "Creating the $WINEARCH Wine prefix $WINEPREFIX (first run only)..."
       wineboot --init </dev/null >/dev/null 2>&1 || true
+      # Without its 64-bit half Wine makes no 64-bit prefix, and every 64-bit
+      # program would fail to start: say what is missing once, here.
+      if [ "$WINEARCH" = win64 ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+        echo "wine-session: Wine made no 64-bit prefix in $WINEPREFIX: its 64-bit half (Debian's wine64)" \
+          "is not installed; sh scripts/install-deps.sh installs it" >&2
+        rm -rf "$WINEPREFIX"
+        exit 1
+      fi
     fi
     # A server left over (the one wineboot started, or one of an aborted run)
     # refuses a second -p: end it and start ours.

@@ -18,14 +18,11 @@
 namespace win32_calls_detail {
 
 // The entry for a system function: the same parameters and result, with the
-// default calling convention.
-template <typename Function>
-struct Entry;
-
+// default calling convention. A function declaration, used unevaluated, and
+// not a template's argument: on x86_64, where WINAPI names no convention of
+// its own, GCC would warn that a template argument drops its attribute.
 template <typename Result, typename... Arguments>
-struct Entry<Result(WINAPI*)(Arguments...)> {
-  using Type = Result (*)(Arguments...);
-};
+auto EntryOf(Result(WINAPI*)(Arguments...)) -> Result (*)(Arguments...);
 
 }  // namespace win32_calls_detail
 
@@ -34,7 +31,7 @@ struct Entry<Result(WINAPI*)(Arguments...)> {
 // own is not one for every compiler (clang and Visual C++ read it from the
 // import table at run time), which would make the table wait for dynamic
 // initialisation.
-#define VQ_WIN32_CALL_ENTRY(name)                                                   \
-  win32_calls_detail::Entry<decltype(&::name)>::Type name = [](auto... arguments) { \
-    return ::name(arguments...);                                                    \
+#define VQ_WIN32_CALL_ENTRY(name)                                               \
+  decltype(win32_calls_detail::EntryOf(&::name)) name = [](auto... arguments) { \
+    return ::name(arguments...);                                                \
   };

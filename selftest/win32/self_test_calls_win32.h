@@ -75,9 +75,9 @@
   CALL(OpenProcessToken)                      \
   CALL(GetTokenInformation)
 
-#define VQ_SELFTEST_CALL_ENTRY(name)                                                \
-  win32_calls_detail::Entry<decltype(&::name)>::Type name = [](auto... arguments) { \
-    return ::name(arguments...);                                                    \
+#define VQ_SELFTEST_CALL_ENTRY(name)                                            \
+  decltype(win32_calls_detail::EntryOf(&::name)) name = [](auto... arguments) { \
+    return ::name(arguments...);                                                \
   };
 
 struct SelfTestCalls {
