@@ -32,11 +32,11 @@ bool IsUsableSessionValue(std::u16string_view session) {
 
 std::u16string MakePipeName(std::u16string_view session) {
   if (!IsUsableSessionValue(session)) return std::u16string();
-  // Sized by resize: sized by its constructor, GCC 12 takes the copy below
-  // for one past the string's own short buffer and warns, wrongly.
-  std::u16string name;
-  name.resize(kPrefix.size() + session.size());
-  WritePipeName(session, name.data());
+  // Joined by append, which writes the same units as WritePipeName: a copy
+  // into a string sized beforehand makes GCC 12 warn, wrongly, that it writes
+  // past the string's short buffer.
+  std::u16string name(kPrefix);
+  name.append(session);
   return name;
 }
 
