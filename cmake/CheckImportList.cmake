@@ -6,7 +6,7 @@
 # one has checked on the oldest supported system; the message says how to
 # add it.
 #
-#   cmake -DOBJDUMP=tool (-DFOLDER=dir | -DIMAGES=a.exe,b.dll) -DLISTS=list.txt[,more.txt]
+#   cmake -DOBJDUMP=tool[,tool] (-DFOLDER=dir | -DIMAGES=a.exe,b.dll) -DLISTS=list.txt[,more.txt]
 #         -DFLOOR=7 -P CheckImportList.cmake
 #
 # FOLDER: every .exe and .dll in it. A list holds one import a line,
@@ -59,13 +59,24 @@ if(NOT IMAGES)
   message(FATAL_ERROR "CheckImportList.cmake: no image to check")
 endif()
 
+string(REPLACE "," ";" objdump_tools "${OBJDUMP}")
 set(problems)
 set(checked 0)
 foreach(image IN LISTS IMAGES)
-  execute_process(COMMAND ${OBJDUMP} -p ${image} OUTPUT_VARIABLE headers ERROR_VARIABLE errors
-                  RESULT_VARIABLE result)
+  # The first of the tools that reads the image: the folder may hold images
+  # of the other architecture (the WoW64 tests' 64-bit server and library).
+  set(result 1)
+  set(all_errors)
+  foreach(tool IN LISTS objdump_tools)
+    execute_process(COMMAND ${tool} -p ${image} OUTPUT_VARIABLE headers ERROR_VARIABLE errors
+                    RESULT_VARIABLE result)
+    if(result EQUAL 0)
+      break()
+    endif()
+    string(APPEND all_errors "${errors}")
+  endforeach()
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} cannot read ${image}: ${errors}")
+    message(FATAL_ERROR "none of ${objdump_tools} can read ${image}: ${all_errors}")
   endif()
   get_filename_component(name ${image} NAME)
   # The import tables: a "DLL Name:" line, then one line per function,

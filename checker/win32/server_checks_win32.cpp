@@ -91,11 +91,11 @@ class ServerChecks {
       CheckExit(server, pipe_, plan.max_instances, own_servers_, arguments_, report_);
     } else {
       // Every check still has its line, so that none is taken for passed.
-      for (const char* rule : {kRuleOwnPipe, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest,
-                               kRuleReplyEncoding, kRuleSeveralClients, kRuleReplyBeforeDisconnect,
-                               kRuleSlowReader, kRuleHangUp, kRulePipeNeverMissing, kRuleSecondServer,
-                               kRulePipeOwner, kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd,
-                               kRuleExit}) {
+      for (const char* rule :
+           {kRuleOwnPipe, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding,
+            kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
+            kRulePipeNeverMissing, kRuleSecondServer, kRulePipeOwner, kRuleExitReply, kRuleClientBeforeExit,
+            kRuleClientDuringEnd, kRuleExit}) {
         report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
       }
     }
