@@ -10,12 +10,14 @@
 #     checks both servers' images; and runs the SDK's vqServerCheck.exe on the
 #     example under the emulator (wine), and on a server that defines the
 #     names the kit's libraries use inside (tests/sdk/clash/), built at -O0
-#     and -O2. The SDK's architecture (i686 or x86_64) is the one its name
-#     says: a project of the other one is refused, saying which SDK to take.
-#     Then the kit's sources in it (source/) build the example once more with
-#     MinGW's GCC and with clang, each for the SDK's architecture and with
-#     -Wall -Wextra -Wpedantic -Werror, and vqServerCheck passes it; the
-#     sources hold none of the constructs that only GCC and clang take.
+#     and -O2.
+#
+#     The SDK's architecture (i686 or x86_64) is the one its name says: a
+#     project of the other one is refused, saying which SDK to take. Then the
+#     kit's sources in it (source/) build the example once more with MinGW's
+#     GCC and with clang, each for the SDK's architecture and with -Wall
+#     -Wextra -Wpedantic -Werror, and vqServerCheck passes it; the sources
+#     hold none of the constructs that only GCC and clang take.
 #
 #   sh check-sdk.sh add-subdirectory SOURCES TOOLCHAIN WORK_DIR OBJDUMP IMPORTS
 #     Configures tests/sdk/consumer/, which adds the repository by
