@@ -10,13 +10,13 @@
 #   sh scripts/selftest-wine.sh ZIP [work dir]    (default: build/selftest/run)
 #
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
-#   first use). WINEARCH: its architecture, win32 (the default) or win64.
-#   VQ_SELFTEST_JOBS: test programs at a time (default 4).
+#   first use). VQ_SELFTEST_JOBS: test programs at a time (default 4).
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
 zip="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="${2:-$root/build/selftest/run}"
+# WINEARCH: the prefix's architecture, win32 (the default) or win64.
 export WINEPREFIX="${WINEPREFIX:-$root/build/selftest/wineprefix}" WINEARCH="${WINEARCH:-win32}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
