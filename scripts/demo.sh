@@ -2,7 +2,9 @@
 # Builds the Windows programs and runs the real vqPipeClient.exe under Wine
 # against the reference server: it asks the server for its process id, then
 # sends a NO_OP and an EXIT. vq_run.exe prints each run's whole 32-bit exit
-# code (a Linux shell would see only its low 8 bits) and what it means.
+# code (a Linux shell would see only its low 8 bits) and what it means. It
+# runs in a 64-bit Wine prefix, as most users' machines are 64-bit Windows:
+# the 32-bit programs under WoW64.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -11,8 +13,8 @@ cmake --preset windows
 cmake --build --preset windows
 
 bin="$PWD/build/windows/bin"
-export WINEPREFIX="$PWD/build/windows/wineprefix"
-export WINEARCH=win32
+export WINEPREFIX="$PWD/build/windows/wineprefix-win64"
+export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs what building and testing need and is not there yet: CMake, the
 # native compiler, GoogleTest, the MinGW-w64 cross compilers (i686 for the
-# programs, x86_64 for the 64-bit server kit and reference server), 32-bit Wine,
-# clang with its libFuzzer runtime, clang-format and clang-tidy for the fuzz
+# programs, x86_64 for the 64-bit server kit and reference server), Wine with
+# its 32-bit and 64-bit halves (each build's tests make their prefix 32-bit or
+# 64-bit as the build asks), clang with its libFuzzer runtime, clang-format
+# and clang-tidy for the fuzz
 # targets and the static checks, LLVM's resource compiler (llvm-windres, in
 # the llvm package) for the Windows build with clang, zip for the package,
 # and osslsigncode with openssl for the signing test.
@@ -19,7 +21,7 @@ packages="cmake g++ make g++-mingw-w64-i686 g++-mingw-w64-x86-64 zip unzip"
 if [ "${1:-}" = selftest ]; then
   packages="$packages googletest"
 elif [ "${1:-}" != package ]; then
-  packages="$packages libgtest-dev googletest wine wine32:i386
+  packages="$packages libgtest-dev googletest wine wine32:i386 wine64
   clang libclang-rt-14-dev clang-format clang-tidy llvm osslsigncode openssl"
 fi
 

@@ -24,6 +24,7 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 zip="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="${2:-$root/build/selftest/run}"
+# WINEARCH: the prefix's architecture, win32 (the default) or win64.
 export WINEPREFIX="${WINEPREFIX:-$root/build/selftest/wineprefix}" WINEARCH="${WINEARCH:-win32}"
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 

@@ -2,15 +2,18 @@
 # Builds everything and runs every test, each once: the native unit suite,
 # the same suite under the sanitizers, the Windows build's tests under Wine,
 # built once with GCC and once with clang (each in its own build folder and
-# Wine prefix), the static checks (scripts/lint.sh), and the fuzz targets side
-# by side for a bounded time (VQ_FUZZ_SECONDS per target, default 20).
+# Wine prefix), the 64-bit server kit's build (windows-x64) with its tests in
+# a 64-bit prefix, the static checks (scripts/lint.sh), and the fuzz targets
+# side by side for a bounded time (VQ_FUZZ_SECONDS per target, default 20).
 #
 # The GCC build's Wine tests run as the self-test bundle that integrators run
 # on Windows: zipped, unpacked into an empty folder and run by vqSelfTest.exe
 # (scripts/selftest-bundle.sh, scripts/selftest-wine.sh); ctest runs only
 # that preset's other tests (packaging, SDK, documents, images, signing),
-# those without the label selftest_bundle. The clang build runs its whole
-# ctest.
+# those without the label selftest_bundle. The same bundle runs once more in
+# a 64-bit prefix, where the 32-bit programs run under WoW64 as on a 64-bit
+# Windows, beside the 64-bit reference server. The clang build runs its
+# whole ctest.
 #
 # What does not depend on another runs beside it, as lanes: each preset's
 # build and then its tests, the fuzz targets, the static checks. Each Wine
@@ -53,8 +56,10 @@ build_jobs="${VQ_TEST_BUILD_JOBS:-$(((processors + 1) / 2))}"
 fuzz_seconds="${VQ_FUZZ_SECONDS:-20}"
 # The presets whose tests run under Wine, each in the prefix of its build
 # tree; the first is the one whose tests run as the self-test bundle.
-wine_presets="windows windows-clang"
+wine_presets="windows windows-clang windows-x64"
 bundle_preset=windows
+# The prefix in which the bundle runs again, under WoW64.
+wow64_prefix="$root/build/selftest/wow64-prefix"
 
 logs="$root/build/test-run"
 rm -rf "$logs"
@@ -64,6 +69,7 @@ stop_wine() {
   for preset in $wine_presets; do
     WINEPREFIX="$root/build/$preset/wineprefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
   done
+  WINEPREFIX="$wow64_prefix" WINEARCH=win64 sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
 }
 lanes=""
 # No wineserver may outlive the run, even after a failure or an interrupt.
@@ -97,8 +103,14 @@ build_preset() {
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$build_jobs"
 }
 
+# The prefix's architecture is named here: the build that would tell it may
+# not be configured yet.
 start_wine() {
-  WINEPREFIX="$root/build/$1/wineprefix" sh scripts/wine-session.sh start
+  case "$1" in
+    *-x64* | *-wow64) architecture=win64 ;;
+    *) architecture=win32 ;;
+  esac
+  WINEPREFIX="$root/build/$1/wineprefix" WINEARCH="$architecture" sh scripts/wine-session.sh start
 }
 
 # The Wine tests of one preset, in its prefix, with the wineserver that the
@@ -108,10 +120,15 @@ ctest_wine() {
   ctest --preset "$1" --fixture-exclude-setup wine --fixture-exclude-cleanup wine -LE "$2"
 }
 
+start_wow64() {
+  mkdir -p "$(dirname "$wow64_prefix")"
+  WINEPREFIX="$wow64_prefix" WINEARCH=win64 sh scripts/wine-session.sh start
+}
+
+# run_bundle PREFIX ARCHITECTURE WORK_DIR
 run_bundle() {
   zip=$(ls -t build/selftest/vq-selftest-*.zip | head -n 1)
-  WINEPREFIX="$root/build/$bundle_preset/wineprefix" VQ_WINE_SESSION=held \
-    sh scripts/selftest-wine.sh "$zip" build/selftest/run
+  WINEPREFIX="$1" WINEARCH="$2" VQ_WINE_SESSION=held sh scripts/selftest-wine.sh "$zip" "$3"
 }
 
 # lane_native PRESET: build, then the unit suite.
@@ -126,19 +143,30 @@ lane_wine() {
   mkdir -p "build/$preset"
   phase "$preset-wine" "Wine prefix and wineserver" start_wine "$preset" &
   session=$!
+  wow64_session=""
+  if [ "$preset" = "$bundle_preset" ]; then
+    phase "$preset-wow64" "64-bit Wine prefix and wineserver" start_wow64 &
+    wow64_session=$!
+  fi
   built=0
   phase "$preset" build build_preset "$preset" || built=$?
   if [ "$preset" = "$bundle_preset" ] && [ "$built" -eq 0 ]; then
     phase "$preset" "self-test bundle" sh scripts/selftest-bundle.sh "build/$preset" build/selftest || built=$?
   fi
   wait "$session" || return 1
+  if [ -n "$wow64_session" ]; then wait "$wow64_session" || return 1; fi
   [ "$built" -eq 0 ] || return 1
   if [ "$preset" = "$bundle_preset" ]; then
     phase "$preset-ctest" "tests not in the bundle" ctest_wine "$preset" 'selftest_bundle|wine_session' &
     others=$!
+    phase "$preset-wow64" "self-test bundle under Wine, 64-bit prefix (WoW64)" \
+      run_bundle "$wow64_prefix" win64 build/selftest/run-wow64 &
+    wow64=$!
     ended=0
-    phase "$preset" "self-test bundle under Wine" run_bundle || ended=1
+    phase "$preset" "self-test bundle under Wine" \
+      run_bundle "$root/build/$bundle_preset/wineprefix" win32 build/selftest/run || ended=1
     wait "$others" || ended=1
+    wait "$wow64" || ended=1
     return "$ended"
   fi
   phase "$preset" test ctest_wine "$preset" wine_session
