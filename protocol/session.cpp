@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::u16string_view kPrefix = kPipeNamePrefix;
 
-// Writes the pipe name of session, without a terminator, into out, which has
-// room for kPrefix.size() + session.size() units.
-void WritePipeName(std::u16string_view session, char16_t* out) {
-  std::copy(kPrefix.begin(), kPrefix.end(), out);
-  std::copy(session.begin(), session.end(), out + kPrefix.size());
-}
-
 }  // namespace
 
 bool GetSessionId(const OptionStore& store, std::u16string& result) {
@@ -32,9 +25,8 @@ bool IsUsableSessionValue(std::u16string_view session) {
 
 std::u16string MakePipeName(std::u16string_view session) {
   if (!IsUsableSessionValue(session)) return std::u16string();
-  // Joined by append, which writes the same units as WritePipeName: a copy
-  // into a string sized beforehand makes GCC 12 warn, wrongly, that it writes
-  // past the string's short buffer.
+  // Joined by append: a copy into a string sized beforehand makes GCC 12
+  // warn, wrongly, that it writes past the string's short buffer.
   std::u16string name(kPrefix);
   name.append(session);
   return name;
@@ -45,7 +37,8 @@ TextBlock BuildPipeNameForSession(std::u16string_view session) {
   TextBlock name(AllocateText(kPrefix.size() + session.size() + 1));
   if (!name) return nullptr;
   // The block comes zeroed, so the last unit is already the terminator.
-  WritePipeName(session, name.get());
+  std::copy(kPrefix.begin(), kPrefix.end(), name.get());
+  std::copy(session.begin(), session.end(), name.get() + kPrefix.size());
   return name;
 }
 
