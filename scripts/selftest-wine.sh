@@ -19,6 +19,8 @@
 #   one for each processor).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
+# VQ_SELFTEST_NESTED_ONLY=1: only the first run, for a caller that runs the
+#   Windows 7 way in another prefix already.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -112,10 +114,12 @@ check_run() {
 }
 
 check_run nested-jobs
-check_run no-nested-jobs --no-nested-jobs
-if ! tr -d '\r' <"$work/no-nested-jobs/selftest-report.txt" | grep -q '^jobs: .*break away (--no-nested-jobs)'; then
-  echo "selftest: the run with --no-nested-jobs did not hold the programs as where jobs do not nest" >&2
-  failed="$failed no-nested-jobs:jobs-line"
+if [ "${VQ_SELFTEST_NESTED_ONLY:-}" != 1 ]; then
+  check_run no-nested-jobs --no-nested-jobs
+  if ! tr -d '\r' <"$work/no-nested-jobs/selftest-report.txt" | grep -q '^jobs: .*break away (--no-nested-jobs)'; then
+    echo "selftest: the run with --no-nested-jobs did not hold the programs as where jobs do not nest" >&2
+    failed="$failed no-nested-jobs:jobs-line"
+  fi
 fi
 
 if [ -n "$failed" ]; then

@@ -12,7 +12,8 @@
 # that preset's other tests (packaging, SDK, documents, images, signing),
 # those without the label selftest_bundle. The same bundle runs once more in
 # a 64-bit prefix, where the 32-bit programs run under WoW64 as on a 64-bit
-# Windows, beside the 64-bit reference server. The clang build runs its
+# Windows, beside the 64-bit reference server (the runner's Windows 7 way of
+# holding them, --no-nested-jobs, only in the 32-bit prefix). The clang build runs its
 # whole ctest.
 #
 # What does not depend on another runs beside it, as lanes: each preset's
@@ -125,10 +126,10 @@ start_wow64() {
   WINEPREFIX="$wow64_prefix" WINEARCH=win64 sh scripts/wine-session.sh start
 }
 
-# run_bundle PREFIX ARCHITECTURE WORK_DIR
+# run_bundle PREFIX ARCHITECTURE WORK_DIR [VARIABLE=VALUE]
 run_bundle() {
   zip=$(ls -t build/selftest/vq-selftest-*.zip | head -n 1)
-  WINEPREFIX="$1" WINEARCH="$2" VQ_WINE_SESSION=held sh scripts/selftest-wine.sh "$zip" "$3"
+  env WINEPREFIX="$1" WINEARCH="$2" VQ_WINE_SESSION=held ${4:-} sh scripts/selftest-wine.sh "$zip" "$3"
 }
 
 # lane_native PRESET: build, then the unit suite.
@@ -160,7 +161,7 @@ lane_wine() {
     phase "$preset-ctest" "tests not in the bundle" ctest_wine "$preset" 'selftest_bundle|wine_session' &
     others=$!
     phase "$preset-wow64" "self-test bundle under Wine, 64-bit prefix (WoW64)" \
-      run_bundle "$wow64_prefix" win64 build/selftest/run-wow64 &
+      run_bundle "$wow64_prefix" win64 build/selftest/run-wow64 VQ_SELFTEST_NESTED_ONLY=1 &
     wow64=$!
     ended=0
     phase "$preset" "self-test bundle under Wine" \
