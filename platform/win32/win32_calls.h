@@ -15,51 +15,66 @@
 // A new function takes one line in VQ_WIN32_CALLS.
 
 // The table's entries, by the system functions' own names.
-#define VQ_WIN32_CALLS(CALL)                               \
-  /* error codes */                                        \
-  CALL(GetLastError)                                       \
-  CALL(SetLastError)                                       \
-  /* command line */                                       \
-  CALL(GetCommandLineW)                                    \
-  /* handles, waits, pauses, memory */                     \
-  CALL(CloseHandle)                                        \
-  CALL(WaitForSingleObject)                                \
-  CALL(GetOverlappedResult)                                \
-  CALL(CancelIo)                                           \
-  CALL(Sleep)                                              \
-  CALL(VirtualAlloc)                                       \
-  CALL(VirtualFree)                                        \
-  /* overlapped I/O, for the server kit and the checker */ \
-  CALL(CreateEventW)                                       \
-  CALL(ResetEvent)                                         \
-  CALL(ReadFile)                                           \
-  CALL(WriteFile)                                          \
-  CALL(GetTickCount64)                                     \
-  /* pipe open and exchange */                             \
-  CALL(CreateFileW)                                        \
-  CALL(WaitNamedPipeW)                                     \
-  CALL(SetNamedPipeHandleState)                            \
-  CALL(TransactNamedPipe)                                  \
-  /* the server's start and the watched process */         \
-  CALL(CreateProcessW)                                     \
-  CALL(GetExitCodeProcess)                                 \
-  CALL(OpenProcess)                                        \
-  CALL(GetProcessId)                                       \
-  CALL(TerminateProcess)                                   \
-  /* named mutexes */                                      \
-  CALL(CreateMutexW)                                       \
-  CALL(ReleaseMutex)                                       \
-  /* modules and the logging library */                    \
-  CALL(GetModuleFileNameW)                                 \
-  CALL(LoadLibraryExW)                                     \
-  CALL(GetProcAddress)                                     \
-  CALL(FreeLibrary)                                        \
-  CALL(SetDllDirectoryW)                                   \
-  CALL(GetDllDirectoryW)                                   \
-  CALL(SetThreadErrorMode)                                 \
-  /* system message text and the debugger's channel */     \
-  CALL(FormatMessageW)                                     \
-  CALL(LocalFree)                                          \
+#define VQ_WIN32_CALLS(CALL)                                 \
+  /* error codes */                                          \
+  CALL(GetLastError)                                         \
+  CALL(SetLastError)                                         \
+  /* command line */                                         \
+  CALL(GetCommandLineW)                                      \
+  /* handles, waits, pauses, memory */                       \
+  CALL(CloseHandle)                                          \
+  CALL(WaitForSingleObject)                                  \
+  CALL(WaitForMultipleObjects)                               \
+  CALL(GetOverlappedResult)                                  \
+  CALL(CancelIo)                                             \
+  CALL(Sleep)                                                \
+  CALL(VirtualAlloc)                                         \
+  CALL(VirtualFree)                                          \
+  /* overlapped I/O, for the server kit and the checker */   \
+  CALL(CreateEventW)                                         \
+  CALL(ResetEvent)                                           \
+  CALL(ReadFile)                                             \
+  CALL(WriteFile)                                            \
+  CALL(GetTickCount64)                                       \
+  /* pipe open and exchange */                               \
+  CALL(CreateFileW)                                          \
+  CALL(WaitNamedPipeW)                                       \
+  CALL(SetNamedPipeHandleState)                              \
+  CALL(GetNamedPipeServerProcessId)                          \
+  CALL(GetNamedPipeInfo)                                     \
+  CALL(TransactNamedPipe)                                    \
+  /* the server's start and the watched process */           \
+  CALL(CreateProcessW)                                       \
+  CALL(GetExitCodeProcess)                                   \
+  CALL(OpenProcess)                                          \
+  CALL(GetProcessId)                                         \
+  CALL(TerminateProcess)                                     \
+  CALL(ResumeThread)                                         \
+  CALL(GetCurrentProcess)                                    \
+  CALL(GetCurrentProcessId)                                  \
+  CALL(QueryFullProcessImageNameW)                           \
+  /* jobs that hold the processes started */                 \
+  CALL(CreateJobObjectW)                                     \
+  CALL(SetInformationJobObject)                              \
+  CALL(AssignProcessToJobObject)                             \
+  CALL(TerminateJobObject)                                   \
+  /* named mutexes */                                        \
+  CALL(CreateMutexW)                                         \
+  CALL(ReleaseMutex)                                         \
+  /* modules and the logging library */                      \
+  CALL(GetModuleFileNameW)                                   \
+  CALL(GetFullPathNameW)                                     \
+  CALL(LoadLibraryExW)                                       \
+  CALL(GetProcAddress)                                       \
+  CALL(FreeLibrary)                                          \
+  CALL(SetDllDirectoryW)                                     \
+  CALL(GetDllDirectoryW)                                     \
+  CALL(SetThreadErrorMode)                                   \
+  /* system message text, text in the console's code page */ \
+  /* and the debugger's channel */                           \
+  CALL(FormatMessageW)                                       \
+  CALL(WideCharToMultiByte)                                  \
+  CALL(LocalFree)                                            \
   CALL(OutputDebugStringW)
 
 // A plain table of function pointers; a default-constructed one holds the
