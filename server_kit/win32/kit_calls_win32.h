@@ -21,6 +21,7 @@ namespace vq {
   /* threads and their events */     \
   CALL(CreateThread)                 \
   CALL(SetEvent)                     \
+  CALL(ResetEvent)                   \
   /* the pipe's security */          \
   CALL(GetLengthSid)                 \
   CALL(CopySid)                      \

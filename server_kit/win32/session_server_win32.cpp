@@ -157,7 +157,7 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
     ReportEnd(hook, EndReason::kStopped);
   }
   // The request ended this Serve; the next one serves again.
-  win32.ResetEvent(control_->stop_requested.Get());
+  kit_win32.ResetEvent(control_->stop_requested.Get());
   control_->serving = false;
   return result;
 }
