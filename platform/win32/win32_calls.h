@@ -10,7 +10,8 @@
 // The rule for every table (docs/architecture.md says it too): what more
 // than one deliverable calls is an entry here; what only one deliverable
 // calls is an entry of that deliverable's own table
-// (server_kit/win32/kit_calls_win32.h, checker/win32/checker_calls_win32.h,
+// (client/win32/client_calls_win32.h, terminator/win32/terminator_calls_win32.h,
+// server_kit/win32/kit_calls_win32.h, checker/win32/checker_calls_win32.h,
 // selftest/win32/self_test_calls_win32.h, reference/run/load_calls_win32.h
 // for vq_run); no function has an entry in two tables. Each program imports
 // every entry of the tables it links, so the deliberate exceptions are the
@@ -19,11 +20,6 @@
 // that call through them (pipe_owner_calls_win32.h, ntdll.dll's, for
 // vqPipeClient and vqServerCheck; token_calls_win32.h, advapi32.dll's, for
 // the server kit and vqSelfTest).
-//
-// vqPipeClient and vqKillPID, whose table this was first, have no tables of
-// their own yet: the few calls that only one of them makes (the message
-// buffers, TransactNamedPipe, the run guard's mutex, the logging library's
-// folder and error mode; GetProcessId) are still entries here.
 //
 // A new function takes one line in the table the rule names.
 
@@ -41,8 +37,6 @@
   CALL(GetOverlappedResult)                                  \
   CALL(CancelIo)                                             \
   CALL(Sleep)                                                \
-  CALL(VirtualAlloc)                                         \
-  CALL(VirtualFree)                                          \
   /* events, reads and writes, the clock */                  \
   CALL(CreateEventW)                                         \
   CALL(ReadFile)                                             \
@@ -54,12 +48,10 @@
   CALL(SetNamedPipeHandleState)                              \
   CALL(GetNamedPipeServerProcessId)                          \
   CALL(GetNamedPipeInfo)                                     \
-  CALL(TransactNamedPipe)                                    \
   /* the server's start and the watched process */           \
   CALL(CreateProcessW)                                       \
   CALL(GetExitCodeProcess)                                   \
   CALL(OpenProcess)                                          \
-  CALL(GetProcessId)                                         \
   CALL(TerminateProcess)                                     \
   CALL(ResumeThread)                                         \
   CALL(GetCurrentProcess)                                    \
@@ -71,7 +63,6 @@
   CALL(AssignProcessToJobObject)                             \
   CALL(TerminateJobObject)                                   \
   /* named mutexes */                                        \
-  CALL(CreateMutexW)                                         \
   CALL(ReleaseMutex)                                         \
   /* modules and the logging library */                      \
   CALL(GetModuleFileNameW)                                   \
@@ -79,9 +70,6 @@
   CALL(LoadLibraryExW)                                       \
   CALL(GetProcAddress)                                       \
   CALL(FreeLibrary)                                          \
-  CALL(SetDllDirectoryW)                                     \
-  CALL(GetDllDirectoryW)                                     \
-  CALL(SetThreadErrorMode)                                   \
   /* system message text, text in the console's code page */ \
   /* and the debugger's channel */                           \
   CALL(FormatMessageW)                                       \

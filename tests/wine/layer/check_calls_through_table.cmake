@@ -38,7 +38,7 @@ if(direct_calls)
   message(FATAL_ERROR "These objects of the Win32 layer call Win32 functions directly:${direct_calls}\n"
     "Call them through a table, as platform/win32/win32_calls.h says: win32.Name(...) for what more "
     "than one deliverable calls (VQ_WIN32_CALLS there), the deliverable's own table for what only it "
-    "calls (kit_win32, checker_win32, load_win32, selftest_win32), pipe_owner_win32 or token_win32 for "
+    "calls (client_win32, terminator_win32, kit_win32, checker_win32, load_win32, selftest_win32), pipe_owner_win32 or token_win32 for "
     "the shared calls of ntdll.dll and advapi32.dll; a function not in its table yet takes one line there.")
 endif()
 list(LENGTH FILES count)
