@@ -4,18 +4,6 @@
 
 namespace {
 
-// Offsets of the PE format, as Microsoft documents it for PE/COFF files.
-constexpr std::size_t kDosHeaderBytes = 64;
-constexpr std::size_t kNewHeaderOffsetAt = 0x3C;  // e_lfanew
-constexpr std::size_t kSignatureBytes = 4;        // "PE\0\0"
-constexpr std::size_t kFileHeaderBytes = 20;
-constexpr std::size_t kMachineAt = 0;
-constexpr std::size_t kCharacteristicsAt = 18;
-constexpr std::size_t kSubsystemAt = 68;  // in the optional header, for PE32 and PE32+ alike
-constexpr uint16_t kPe32Magic = 0x10B;
-constexpr uint16_t kPe32PlusMagic = 0x20B;
-constexpr uint16_t kDllCharacteristic = 0x2000;
-
 uint16_t Read16(const unsigned char* bytes, std::size_t at) {
   return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
@@ -34,13 +22,13 @@ std::string Hex(unsigned value) {
 
 ProgramImage ReadProgramImage(const unsigned char* bytes, std::size_t size) {
   ProgramImage image;
-  if (bytes == nullptr || size < kDosHeaderBytes || bytes[0] != 'M' || bytes[1] != 'Z') {
+  if (bytes == nullptr || size < kDosHeaderBytes || Read16(bytes, 0) != kDosSignature) {
     image.fault = ImageFault::kNoDosHeader;
     return image;
   }
   const std::size_t pe = Read32(bytes, kNewHeaderOffsetAt);
   const std::size_t file_header = pe + kSignatureBytes;
-  if (pe > size || size - pe < kSignatureBytes + kFileHeaderBytes || Read32(bytes, pe) != 0x00004550) {
+  if (pe > size || size - pe < kSignatureBytes + kFileHeaderBytes || Read32(bytes, pe) != kPeSignature) {
     image.fault = ImageFault::kNoPeHeader;
     return image;
   }
@@ -63,11 +51,11 @@ ProgramImage ReadProgramImage(const unsigned char* bytes, std::size_t size) {
 
 std::string DescribeMachine(uint16_t machine) {
   switch (machine) {
-    case 0x14C:
+    case kMachineX86:
       return "x86 (32-bit)";
-    case 0x8664:
+    case kMachineX64:
       return "x64 (64-bit)";
-    case 0xAA64:
+    case kMachineArm64:
       return "ARM64 (64-bit)";
     default:
       return "machine " + Hex(machine);

@@ -16,16 +16,33 @@ enum class ImageFault {
   kNoOptionalHeader,  // too short for the optional header's fields, or an unknown magic
 };
 
-struct ProgramImage {
-  ImageFault fault = ImageFault::kNone;
-  uint16_t machine = 0;    // IMAGE_FILE_HEADER.Machine: 0x14C x86, 0x8664 x64, 0xAA64 ARM64, ...
-  bool pe32_plus = false;  // a 64-bit optional header
-  bool dll = false;        // IMAGE_FILE_DLL: a library, which cannot be started
-  uint16_t subsystem = 0;  // 2 Windows GUI, 3 Windows console, ...
-};
-
+// The numbers and offsets of the PE format, as Microsoft documents it for
+// PE/COFF files (held to windows.h's by checker/win32/program_image_numbers_win32.cpp).
+inline constexpr uint16_t kDosSignature = 0x5A4D;  // "MZ"
+inline constexpr std::size_t kDosHeaderBytes = 64;
+inline constexpr std::size_t kNewHeaderOffsetAt = 0x3C;  // e_lfanew
+inline constexpr uint32_t kPeSignature = 0x00004550;     // "PE\0\0"
+inline constexpr std::size_t kSignatureBytes = 4;
+inline constexpr std::size_t kFileHeaderBytes = 20;
+inline constexpr std::size_t kMachineAt = 0;
+inline constexpr std::size_t kCharacteristicsAt = 18;
+inline constexpr std::size_t kSubsystemAt = 68;  // in the optional header, for PE32 and PE32+ alike
+inline constexpr uint16_t kPe32Magic = 0x10B;
+inline constexpr uint16_t kPe32PlusMagic = 0x20B;
+inline constexpr uint16_t kDllCharacteristic = 0x2000;
+inline constexpr uint16_t kMachineX86 = 0x14C;
+inline constexpr uint16_t kMachineX64 = 0x8664;
+inline constexpr uint16_t kMachineArm64 = 0xAA64;
 inline constexpr uint16_t kSubsystemWindowsGui = 2;
 inline constexpr uint16_t kSubsystemWindowsConsole = 3;
+
+struct ProgramImage {
+  ImageFault fault = ImageFault::kNone;
+  uint16_t machine = 0;    // IMAGE_FILE_HEADER.Machine: kMachineX86, ...
+  bool pe32_plus = false;  // a 64-bit optional header
+  bool dll = false;        // kDllCharacteristic: a library, which cannot be started
+  uint16_t subsystem = 0;  // kSubsystemWindowsGui, kSubsystemWindowsConsole, ...
+};
 
 // The headers of the image whose first size bytes are bytes (reading
 // stops at the optional header's subsystem field, so the first few hundred

@@ -68,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
   // A relative folder is the caller's: the server's start needs it whole.
   std::wstring full(32768, L'\0');
   const DWORD length =
-      checker_win32.GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      win32.GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length > 0 && length < full.size()) folder.assign(full.data(), length);
   std::string refused = RefuseFolder(AsUtf16(folder.c_str()));
   const DWORD attributes = checker_win32.GetFileAttributesW(folder.c_str());

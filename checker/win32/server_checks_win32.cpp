@@ -46,7 +46,7 @@ std::u16string RandomSession() {
   uint64_t random = 0;
   if (!BCRYPT_SUCCESS(checker_win32.BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random),
                                                     sizeof(random), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-    random = (win32.GetTickCount64() << 20) ^ checker_win32.GetCurrentProcessId();
+    random = (win32.GetTickCount64() << 20) ^ win32.GetCurrentProcessId();
   }
   return CheckSessionName(random);
 }

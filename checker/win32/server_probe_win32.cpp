@@ -60,12 +60,11 @@ ClientOpenResult OpenAsClient(const std::wstring& pipe_name, DWORD flags, DWORD 
 
 }  // namespace
 
-StartedServers::StartedServers() : job_(checker_win32.CreateJobObjectW(nullptr, nullptr)) {
+StartedServers::StartedServers() : job_(win32.CreateJobObjectW(nullptr, nullptr)) {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (job_)
-    checker_win32.SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits,
-                                          sizeof(limits));
+    win32.SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 }
 
 StartedServers::StartResult StartedServers::Start(const ServerStart& start) {
@@ -81,7 +80,7 @@ StartedServers::StartResult StartedServers::Start(const ServerStart& start) {
   UniqueHandle process(created.hProcess);
   const UniqueHandle thread(created.hThread);
   // Where the system allows no job here, the processes are still ended by EndAll.
-  if (job_) checker_win32.AssignProcessToJobObject(job_.Get(), process.Get());
+  if (job_) win32.AssignProcessToJobObject(job_.Get(), process.Get());
   processes_.push_back(std::move(process));
   return {processes_.back().Get(), created.dwProcessId, ERROR_SUCCESS};
 }
@@ -141,8 +140,8 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   if (!pipe) return shape;
   shape.opened = true;
   DWORD flags = 0;
-  shape.info_read = checker_win32.GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer,
-                                                   &shape.max_instances) != FALSE;
+  shape.info_read = win32.GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer,
+                                           &shape.max_instances) != FALSE;
   if (shape.info_read) {
     shape.message_type = (flags & PIPE_TYPE_MESSAGE) != 0;
   } else {
@@ -152,7 +151,7 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   shape.message_read_mode = win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr) != FALSE;
   if (!shape.message_read_mode) shape.read_mode_error = win32.GetLastError();
   ULONG server = 0;
-  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) shape.server_process_id = server;
+  if (win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) shape.server_process_id = server;
   return shape;
 }
 
@@ -220,7 +219,7 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
   }
   const ULONGLONG opened = win32.GetTickCount64();
   ULONG server = 0;
-  if (checker_win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
+  if (win32.GetNamedPipeServerProcessId(pipe.Get(), &server)) exchange.server_process_id = server;
   if (options.own_servers != nullptr && exchange.server_process_id != 0 &&
       options.own_servers->count(exchange.server_process_id) == 0) {
     exchange.end = ExchangeEnd::kOtherServer;
@@ -237,10 +236,10 @@ Exchange ExchangeMessage(const std::wstring& pipe_name, const std::vector<unsign
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int size = checker_win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                     nullptr, 0, nullptr, nullptr);
+  const int size = win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                             0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  checker_win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                                    nullptr, nullptr);
+  win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                            nullptr, nullptr);
   return utf8;
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "client/win32/client_calls_win32.h"
 #include "client/win32/module_file_name_win32.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
@@ -44,16 +45,16 @@ HMODULE LoadLibraryBesideClientWithoutSearchFlags(const char16_t* file_name) {
     std::wstring previous;
     for (DWORD units = MAX_PATH;;) {
       previous.assign(units, L'\0');
-      const DWORD written = win32.GetDllDirectoryW(units, previous.data());
+      const DWORD written = client_win32.GetDllDirectoryW(units, previous.data());
       if (written < units) {
         previous.resize(written);
         break;
       }
       units = written + 1;  // written: the size needed, its terminator included
     }
-    win32.SetDllDirectoryW(L"");
+    client_win32.SetDllDirectoryW(L"");
     HMODULE library = LoadLibraryBesideModule(nullptr, file_name);
-    win32.SetDllDirectoryW(previous.empty() ? nullptr : previous.c_str());
+    client_win32.SetDllDirectoryW(previous.empty() ? nullptr : previous.c_str());
     return library;
   } catch (const std::bad_alloc&) {
     return nullptr;

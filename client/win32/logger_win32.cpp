@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "client/win32/client_calls_win32.h"
 #include "client/win32/library_loading_win32.h"
 #include "client/win32/log_export_call_win32.h"
 #include "platform/win32/wide_text.h"
@@ -37,10 +38,10 @@ constexpr short kMessageAccepted = 1;
 // A library that cannot be loaded must not bring up the system's error box.
 HMODULE LoadLoggingLibrary(const char16_t* file_name) {
   DWORD previous_mode = 0;
-  const bool mode_set =
-      win32.SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode) != FALSE;
+  const bool mode_set = client_win32.SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX,
+                                                        &previous_mode) != FALSE;
   HMODULE library = LoadLibraryFromClientFolder(file_name);
-  if (mode_set) win32.SetThreadErrorMode(previous_mode, nullptr);
+  if (mode_set) client_win32.SetThreadErrorMode(previous_mode, nullptr);
   return library;
 }
 

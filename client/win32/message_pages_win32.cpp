@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "client/message_buffers.h"
+#include "client/win32/client_calls_win32.h"
 #include "platform/win32/win32_calls.h"
 
 namespace {
@@ -34,11 +35,11 @@ void* AllocateMessagePages(std::size_t bytes) {
       return image_blocks[i];
     }
   }
-  return win32.VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return client_win32.VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
 void FreeMessagePages(void* pages) {
   // A block of the image has been written to and stays lent.
   if (pages == nullptr || IsImageBlock(pages)) return;
-  win32.VirtualFree(pages, 0, MEM_RELEASE);
+  client_win32.VirtualFree(pages, 0, MEM_RELEASE);
 }

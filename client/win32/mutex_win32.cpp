@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "client/win32/client_calls_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
@@ -45,7 +46,7 @@ MutexOpenResult Win32ClientPlatform::CreateNamedMutex(const char16_t* name) {
   attributes.lpSecurityDescriptor = nullptr;
   attributes.bInheritHandle = TRUE;
   // The name always reaches the system as a text, an empty one included.
-  UniqueHandle handle(win32.CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
+  UniqueHandle handle(client_win32.CreateMutexW(&attributes, FALSE, AsWide(name != nullptr ? name : u"")));
   if (!handle) return {nullptr, win32.GetLastError()};
   // Without memory for the wrapper the handle is closed here, as if the system
   // had refused, and the error code says why.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "client/win32/client_calls_win32.h"
 #include "platform/win32/pipe_owner_win32.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -56,8 +57,8 @@ PipeCallResult Win32ClientPlatform::CallPipe(const char16_t* pipe_name, const vo
   if (!win32.SetNamedPipeHandleState(pipe.Get(), &mode, nullptr, nullptr)) return FailedWithLastError();
   DWORD bytes_read = 0;
   // TransactNamedPipe only reads the request, whatever its parameter type says.
-  if (!win32.TransactNamedPipe(pipe.Get(), const_cast<void*>(request), request_bytes, reply, reply_bytes,
-                               &bytes_read, nullptr)) {
+  if (!client_win32.TransactNamedPipe(pipe.Get(), const_cast<void*>(request), request_bytes, reply,
+                                      reply_bytes, &bytes_read, nullptr)) {
     return FailedWithLastError();
   }
   return PipeCallResult{true, 0, false};

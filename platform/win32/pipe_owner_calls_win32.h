@@ -25,20 +25,22 @@ NTSYSAPI BOOLEAN NTAPI RtlEqualSid(PSID a, PSID b);
 }
 
 // The functions that tell who serves an opened pipe: its security
-// descriptor's owner and the serving process's user. A table of their own,
-// so that only the programs that ask (vqPipeClient and vqServerCheck) import
-// them; the calls they share with the rest go through the shared table
-// (win32_calls.h), and an account's name is looked up in advapi32.dll,
-// loaded through that table, only when an account is to be named.
+// descriptor's owner and the serving process's user. Both vqPipeClient and
+// vqServerCheck call them, yet they are a table of their own and not entries
+// of the shared one (win32_calls.h), as a deliberate exception to its rule:
+// they are ntdll.dll's, which vqKillPID, vq_run, vqSelfTest and the kit's
+// servers do not import, and the linker takes this table's object only into
+// the programs that call through it. The calls they share with the rest go
+// through the shared table, and an account's name is looked up in
+// advapi32.dll, loaded through that table, only when an account is to be
+// named.
 #define VQ_PIPE_OWNER_CALLS(CALL)     \
   CALL(NtQuerySecurityObject)         \
   CALL(RtlGetOwnerSecurityDescriptor) \
   CALL(NtOpenProcessToken)            \
   CALL(NtQueryInformationToken)       \
   CALL(RtlEqualSid)                   \
-  CALL(RtlNtStatusToDosError)         \
-  CALL(GetNamedPipeServerProcessId)   \
-  CALL(GetCurrentProcess)
+  CALL(RtlNtStatusToDosError)
 
 struct PipeOwnerCalls {
   VQ_PIPE_OWNER_CALLS(VQ_WIN32_CALL_ENTRY)

@@ -97,7 +97,7 @@ std::u16string AccountName(PSID sid) {
 // The account of sid, told apart against this process's own user.
 PipeAccount Classify(PSID sid, AccountNaming naming) {
   TokenUserBuffer own;
-  const DWORD error = ReadTokenUser(pipe_owner_win32.GetCurrentProcess(), own);
+  const DWORD error = ReadTokenUser(win32.GetCurrentProcess(), own);
   if (error != 0) return Failed(error);
   PipeAccount account{AccountQuery::kFound, AccountKind::kOther, u"", 0};
   if (pipe_owner_win32.RtlEqualSid(sid, own.user.User.Sid)) {
@@ -132,7 +132,7 @@ PipeAccount QueryPipeOwner(HANDLE pipe, AccountNaming naming) {
 
 PipeAccount QueryPipeServerUser(HANDLE pipe, AccountNaming naming) {
   ULONG process_id = 0;
-  if (!pipe_owner_win32.GetNamedPipeServerProcessId(pipe, &process_id)) return Failed(win32.GetLastError());
+  if (!win32.GetNamedPipeServerProcessId(pipe, &process_id)) return Failed(win32.GetLastError());
   const UniqueHandle process(win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
   if (!process) return Failed(win32.GetLastError());
   TokenUserBuffer server;

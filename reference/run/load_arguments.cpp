@@ -95,47 +95,68 @@ std::u16string LoadSession(const LoadSettings& settings, uint32_t session) {
   return value;
 }
 
-bool ParseLoadArguments(const std::vector<std::u16string>& arguments, LoadSettings& settings,
-                        std::string& error) {
-  settings = LoadSettings();
+bool ReadOptions(const std::vector<std::u16string>& arguments, const OptionReader& read,
+                 const std::string& unknown_note, std::size_t& rest, std::string& error) {
   std::size_t i = 0;
-  for (; i < arguments.size(); ++i) {
+  while (i < arguments.size()) {
     const std::u16string& option = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
     if (option == u"--") {
       ++i;
       break;
     }
+    const int taken = read(option, i + 1 < arguments.size() ? &arguments[i + 1] : nullptr);
+    if (taken < 0) return false;
+    if (taken == 0) {
+      if (option.size() <= 1 || option[0] != u'-') break;
+      error = "unknown option " + Printable(option) + unknown_note;
+      return false;
+    }
+    i += static_cast<std::size_t>(taken);
+  }
+  rest = i;
+  return true;
+}
+
+bool ParseLoadArguments(const std::vector<std::u16string>& arguments, LoadSettings& settings,
+                        std::string& error) {
+  settings = LoadSettings();
+  const auto read = [&settings, &error](const std::u16string& option, const std::u16string* value) {
     if (IsHelpArgument(option)) {
       settings.help = true;
-    } else if (const NumberOption* number = FindNumberOption(option)) {
-      if (!has_value ||
-          !ReadWholeNumber(arguments[++i], number->least, number->most, settings.*number->field)) {
+      return 1;
+    }
+    if (const NumberOption* number = FindNumberOption(option)) {
+      if (value == nullptr ||
+          !ReadWholeNumber(*value, number->least, number->most, settings.*number->field)) {
         error = Printable(option) + " needs " + number->what + " from " + std::to_string(number->least) +
                 " to " + std::to_string(number->most);
-        return false;
+        return -1;
       }
-    } else if (option == u"--session-prefix") {
-      if (!has_value || !IsPrefix(arguments[i + 1])) {
+      return 2;
+    }
+    if (option == u"--session-prefix") {
+      if (value == nullptr || !IsPrefix(*value)) {
         error = "--session-prefix needs 1 to " + std::to_string(kLoadLongestPrefix) +
                 " letters, digits, '_' or '-'";
-        return false;
+        return -1;
       }
-      settings.session_prefix = arguments[++i];
-    } else if (option == u"--client") {
-      if (!has_value || arguments[i + 1].empty()) {
-        error = "--client needs the path of vqPipeClient.exe";
-        return false;
-      }
-      settings.client = arguments[++i];
-    } else if (option.size() > 1 && option[0] == u'-') {
-      error = "unknown option " + Printable(option) + " of --load (a client's option begins with /)";
-      return false;
-    } else {
-      break;
+      settings.session_prefix = *value;
+      return 2;
     }
-  }
-  settings.client_options.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    if (option == u"--client") {
+      if (value == nullptr || value->empty()) {
+        error = "--client needs the path of vqPipeClient.exe";
+        return -1;
+      }
+      settings.client = *value;
+      return 2;
+    }
+    return 0;
+  };
+  std::size_t rest = 0;
+  if (!ReadOptions(arguments, read, " of --load (a client's option begins with /)", rest, error))
+    return false;
+  settings.client_options.assign(arguments.begin() + static_cast<std::ptrdiff_t>(rest), arguments.end());
   if (settings.help) return true;
   if (settings.sessions > settings.clients) {
     error = "--sessions " + std::to_string(settings.sessions) + " is more than --clients " +

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,20 @@ bool ParseLoadArguments(const std::vector<std::u16string>& arguments, LoadSettin
 
 // Whether the argument asks for the help: --help, -h or /?.
 bool IsHelpArgument(const std::u16string& argument);
+
+// Reads one option of vq_run's: value is the argument after it, or null when
+// there is none. The arguments it took (1, or 2 with its value), 0 for an
+// option it does not know, or -1 when it has set the error.
+using OptionReader = std::function<int(const std::u16string& option, const std::u16string* value)>;
+
+// The options in front of a program's own arguments, as every form of vq_run
+// reads them: one argument after another until "--" (which is skipped) or
+// the first that read does not know and that does not begin with '-' ("-"
+// alone does not either). One that begins with '-' and that read does not
+// know is an error: "unknown option X" and unknown_note. rest gets the index of the first argument after the
+// options; false when an option could not be read.
+bool ReadOptions(const std::vector<std::u16string>& arguments, const OptionReader& read,
+                 const std::string& unknown_note, std::size_t& rest, std::string& error);
 
 // A whole decimal number from least to most; false for anything else.
 bool ReadWholeNumber(const std::u16string& text, uint32_t least, uint32_t most, uint32_t& value);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "reference/run/load_calls_win32.h"
 #include "reference/run/load_platform_win32.h"
 #include "reference/run/load_report.h"
@@ -21,7 +22,7 @@ constexpr DWORD kLongestPath = 32768;
 // cannot say where that is.
 std::u16string ClientBesideThisProgram() {
   std::wstring path(kLongestPath, L'\0');
-  const DWORD length = load_win32.GetModuleFileNameW(nullptr, path.data(), kLongestPath);
+  const DWORD length = win32.GetModuleFileNameW(nullptr, path.data(), kLongestPath);
   if (length == 0 || length >= kLongestPath) return std::u16string();
   path.resize(length);
   const std::size_t separator = path.find_last_of(L"\\/");

@@ -1,6 +1,7 @@
 #include "reference/run/load_platform_win32.h"
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "reference/run/load_calls_win32.h"
 
 namespace {
@@ -13,25 +14,25 @@ constexpr int64_t kUsPerSecond = 1000000;
 Win32LoadPlatform::~Win32LoadPlatform() {
   while (!clients_.empty()) End(clients_.begin()->first);
   // What the clients started; the job's close would end it too.
-  if (job_) load_win32.TerminateJobObject(job_.Get(), kLoadEndedExitCode);
+  if (job_) win32.TerminateJobObject(job_.Get(), kLoadEndedExitCode);
 }
 
 bool Win32LoadPlatform::Open(uint32_t& system_error) {
   LARGE_INTEGER frequency{};
   load_win32.QueryPerformanceFrequency(&frequency);
   frequency_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
-  job_ = UniqueHandle(load_win32.CreateJobObjectW(nullptr, nullptr));
+  job_ = UniqueHandle(win32.CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags =
       JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-  if (!job_ || !load_win32.SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits,
-                                                   sizeof(limits))) {
-    system_error = load_win32.GetLastError();
+  if (!job_ || !win32.SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits,
+                                              sizeof(limits))) {
+    system_error = win32.GetLastError();
     return false;
   }
   port_ = UniqueHandle(load_win32.CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
   if (!port_) {
-    system_error = load_win32.GetLastError();
+    system_error = win32.GetLastError();
     return false;
   }
   return true;
@@ -43,19 +44,19 @@ CreateOutcome Win32LoadPlatform::Create(uint32_t call, const std::u16string& pro
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!load_win32.CreateProcessW(AsWide(program.c_str()), AsWide(writable.data()), nullptr, nullptr, FALSE,
-                                 CREATE_SUSPENDED, nullptr, nullptr, &startup, &created)) {
-    return {false, load_win32.GetLastError()};
+  if (!win32.CreateProcessW(AsWide(program.c_str()), AsWide(writable.data()), nullptr, nullptr, FALSE,
+                            CREATE_SUSPENDED, nullptr, nullptr, &startup, &created)) {
+    return {false, win32.GetLastError()};
   }
   auto client = std::make_unique<Client>();
   client->call = call;
   client->port = port_.Get();
   client->process = {UniqueHandle(created.hProcess), UniqueHandle(created.hThread), created.dwProcessId};
   // Outside the job it could leave a server behind: it never runs.
-  if (!load_win32.AssignProcessToJobObject(job_.Get(), created.hProcess)) {
-    const DWORD error = load_win32.GetLastError();
-    load_win32.TerminateProcess(created.hProcess, kLoadEndedExitCode);
-    load_win32.WaitForSingleObject(created.hProcess, kEndWaitMs);
+  if (!win32.AssignProcessToJobObject(job_.Get(), created.hProcess)) {
+    const DWORD error = win32.GetLastError();
+    win32.TerminateProcess(created.hProcess, kLoadEndedExitCode);
+    win32.WaitForSingleObject(created.hProcess, kEndWaitMs);
     return {false, error};
   }
   clients_[call] = std::move(client);
@@ -82,7 +83,7 @@ void Win32LoadPlatform::Release(uint32_t call) {
                                               WT_EXECUTEONLYONCE | WT_EXECUTEINWAITTHREAD)) {
     client.wait = nullptr;
   }
-  load_win32.ResumeThread(client.process.thread.Get());
+  win32.ResumeThread(client.process.thread.Get());
   client.process.thread.Reset();
 }
 
@@ -105,7 +106,7 @@ std::optional<ClientEnd> Win32LoadPlatform::WaitForEnd(uint32_t timeout_ms) {
   Client& client = *found->second;
   Unregister(client);
   DWORD exit_code = 0;
-  load_win32.GetExitCodeProcess(client.process.process.Get(), &exit_code);
+  win32.GetExitCodeProcess(client.process.process.Get(), &exit_code);
   const ClientEnd end{client.call, exit_code, TicksToUs(client.ended_ticks.load())};
   clients_.erase(found);
   return end;
@@ -115,8 +116,8 @@ void Win32LoadPlatform::End(uint32_t call) {
   const auto found = clients_.find(call);
   if (found == clients_.end()) return;
   Client& client = *found->second;
-  load_win32.TerminateProcess(client.process.process.Get(), kLoadEndedExitCode);
-  load_win32.WaitForSingleObject(client.process.process.Get(), kEndWaitMs);
+  win32.TerminateProcess(client.process.process.Get(), kLoadEndedExitCode);
+  win32.WaitForSingleObject(client.process.process.Get(), kEndWaitMs);
   Unregister(client);
   clients_.erase(found);
 }

@@ -85,57 +85,54 @@ bool ParseRunArguments(const std::vector<std::u16string>& arguments, RunArgument
     return true;
   }
   Options options;
-  std::size_t i = 0;
-  for (; i < arguments.size(); ++i) {
-    const std::u16string& option = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
-    if (option == u"--") {
-      ++i;
-      break;
-    }
+  const auto read = [&parsed, &options, &error](const std::u16string& option, const std::u16string* value) {
     if (IsHelpArgument(option)) {
       options.help = true;
     } else if (option == u"--version") {
       options.version = true;
     } else if (option == u"--code") {
-      if (!has_value || !ReadExitCode(arguments[++i], parsed.code)) {
+      if (value == nullptr || !ReadExitCode(*value, parsed.code)) {
         error = "--code needs an exit code: -7, 4294967289 or 0xFFFFFFF9";
-        return false;
+        return -1;
       }
       options.code = true;
+      return 2;
     } else if (option == u"--terminator") {
       parsed.terminator = true;
     } else if (option == u"--session") {
-      if (!has_value) {
+      if (value == nullptr) {
         error = "--session needs a session value";
-        return false;
+        return -1;
       }
-      parsed.session = arguments[++i];
+      parsed.session = *value;
       options.session = true;
+      return 2;
     } else if (option == u"--cwd") {
-      if (!has_value || arguments[i + 1].empty()) {
+      if (value == nullptr || value->empty()) {
         error = "--cwd needs a folder";
-        return false;
+        return -1;
       }
-      parsed.directory = arguments[++i];
+      parsed.directory = *value;
       options.run_option = true;
+      return 2;
     } else if (option == u"--timeout-ms") {
-      if (!has_value || !ReadWholeNumber(arguments[++i], 1, 0xFFFFFFFE, parsed.timeout_ms)) {
+      if (value == nullptr || !ReadWholeNumber(*value, 1, 0xFFFFFFFE, parsed.timeout_ms)) {
         error = "--timeout-ms needs a whole number of milliseconds above 0";
-        return false;
+        return -1;
       }
       options.run_option = true;
+      return 2;
     } else if (option == u"--explain") {
       parsed.explain = true;
       options.run_option = true;
-    } else if (option.size() > 1 && option[0] == u'-') {
-      error = "unknown option " + Printable(option);
-      return false;
     } else {
-      break;
+      return 0;
     }
-  }
-  parsed.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+    return 1;
+  };
+  std::size_t rest = 0;
+  if (!ReadOptions(arguments, read, "", rest, error)) return false;
+  parsed.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(rest), arguments.end());
 
   if (options.help) {
     parsed.mode = RunMode::kHelp;

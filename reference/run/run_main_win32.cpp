@@ -30,6 +30,7 @@
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "reference/run/exit_code_meaning.h"
 #include "reference/run/load_form_win32.h"
 #include "reference/run/load_run.h"
@@ -52,26 +53,26 @@ int RunProgram(const RunArguments& request) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(nullptr, AsWide(command_line.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                      request.directory.empty() ? nullptr : AsWide(request.directory.c_str()), &startup,
-                      &created)) {
-    const DWORD error = GetLastError();
+  if (!win32.CreateProcessW(nullptr, AsWide(command_line.data()), nullptr, nullptr, FALSE, 0, nullptr,
+                            request.directory.empty() ? nullptr : AsWide(request.directory.c_str()), &startup,
+                            &created)) {
+    const DWORD error = win32.GetLastError();
     std::fprintf(stderr, "vq_run: cannot start the program (system error %lu)\n", error);
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kRunNotFound : kRunCannotStart;
   }
   UniqueProcessInformation process{UniqueHandle(created.hProcess), UniqueHandle(created.hThread),
                                    created.dwProcessId};
 
-  if (WaitForSingleObject(process.process.Get(), request.timeout_ms) != WAIT_OBJECT_0) {
-    TerminateProcess(process.process.Get(), 1);
-    WaitForSingleObject(process.process.Get(), request.timeout_ms);
+  if (win32.WaitForSingleObject(process.process.Get(), request.timeout_ms) != WAIT_OBJECT_0) {
+    win32.TerminateProcess(process.process.Get(), 1);
+    win32.WaitForSingleObject(process.process.Get(), request.timeout_ms);
     std::fprintf(stderr, "vq_run: the program did not end within %lu ms and was terminated\n",
                  static_cast<unsigned long>(request.timeout_ms));
     return kRunTimedOut;
   }
   DWORD exit_code = 0;
-  if (!GetExitCodeProcess(process.process.Get(), &exit_code)) {
-    std::fprintf(stderr, "vq_run: cannot read the exit code (system error %lu)\n", GetLastError());
+  if (!win32.GetExitCodeProcess(process.process.Get(), &exit_code)) {
+    std::fprintf(stderr, "vq_run: cannot read the exit code (system error %lu)\n", win32.GetLastError());
     return kRunCannotStart;
   }
   PrintExitCode(exit_code, request.explain,

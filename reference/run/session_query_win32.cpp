@@ -7,7 +7,9 @@
 #include "options/option_lookup.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_calls.h"
 #include "protocol/session.h"
+#include "reference/run/load_calls_win32.h"
 #include "reference/run/printable_text.h"
 #include "reference/run/run_arguments.h"
 #include "reference/run/server_process_text.h"
@@ -18,9 +20,9 @@ namespace {
 constexpr DWORD kBusyWaitMs = 2000;
 
 void PrintRunGuard(const std::u16string& session, std::FILE* out) {
-  UniqueHandle guard(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, AsWide(session.c_str())));
+  UniqueHandle guard(load_win32.OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, AsWide(session.c_str())));
   if (!guard) {
-    const DWORD error = GetLastError();
+    const DWORD error = win32.GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) {
       std::fprintf(out, "run guard: none (no client of the session is running)\n");
     } else {
@@ -29,22 +31,22 @@ void PrintRunGuard(const std::u16string& session, std::FILE* out) {
     }
     return;
   }
-  switch (WaitForSingleObject(guard.Get(), 0)) {
+  switch (win32.WaitForSingleObject(guard.Get(), 0)) {
     case WAIT_TIMEOUT:
       std::fprintf(
           out,
           "run guard: held (a client is in its transaction; the others of the session wait behind it)\n");
       break;
     case WAIT_OBJECT_0:
-      ReleaseMutex(guard.Get());
+      win32.ReleaseMutex(guard.Get());
       std::fprintf(out, "run guard: free (clients exist, none is in its transaction)\n");
       break;
     case WAIT_ABANDONED:
-      ReleaseMutex(guard.Get());
+      win32.ReleaseMutex(guard.Get());
       std::fprintf(out, "run guard: abandoned (a client ended while it held the guard)\n");
       break;
     default:
-      std::fprintf(out, "run guard: cannot be waited for (system error %lu)\n", GetLastError());
+      std::fprintf(out, "run guard: cannot be waited for (system error %lu)\n", win32.GetLastError());
       break;
   }
 }
@@ -55,34 +57,34 @@ UniqueHandle OpenPipe(const wchar_t* pipe_name, DWORD* error) {
     // Read access is enough for the two queries. A pipe's default security
     // grants it to everyone; a server built on the kit admits only its own
     // user, SYSTEM and administrators, so another user is refused (5).
-    UniqueHandle pipe(CreateFileW(pipe_name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    UniqueHandle pipe(win32.CreateFileW(pipe_name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (pipe) return pipe;
-    *error = GetLastError();
+    *error = win32.GetLastError();
     if (*error != ERROR_PIPE_BUSY || attempt == 1) break;
-    WaitNamedPipeW(pipe_name, kBusyWaitMs);
+    win32.WaitNamedPipeW(pipe_name, kBusyWaitMs);
   }
   return UniqueHandle();
 }
 
 // What can be seen of the process of that id: whether it runs and its image.
 ServerProcessText InspectServerProcess(DWORD process_id) {
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, process_id));
+  UniqueHandle process(win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, process_id));
   if (!process) {
-    const DWORD error = GetLastError();
+    const DWORD error = win32.GetLastError();
     // No process has that id (any more).
     if (error == ERROR_INVALID_PARAMETER)
       return DescribeServerProcess(process_id, ServerProcessState::kEnded, {}, 0);
     return DescribeServerProcess(process_id, ServerProcessState::kNotOpened, {}, error);
   }
   // An ended process stays openable while anything holds a handle to it.
-  if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+  if (win32.WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
     return DescribeServerProcess(process_id, ServerProcessState::kEnded, {}, 0);
   }
   std::wstring image(32768, L'\0');
   DWORD length = static_cast<DWORD>(image.size());
-  if (!QueryFullProcessImageNameW(process.Get(), 0, image.data(), &length)) {
-    return DescribeServerProcess(process_id, ServerProcessState::kNotOpened, {}, GetLastError());
+  if (!win32.QueryFullProcessImageNameW(process.Get(), 0, image.data(), &length)) {
+    return DescribeServerProcess(process_id, ServerProcessState::kNotOpened, {}, win32.GetLastError());
   }
   return DescribeServerProcess(process_id, ServerProcessState::kRunning, ToUtf16(image.data(), length), 0);
 }
@@ -110,14 +112,14 @@ int PrintServer(const wchar_t* pipe_name, std::FILE* out) {
     return kRunServerNotOpened;
   }
   ULONG process_id = 0;
-  if (!GetNamedPipeServerProcessId(pipe.Get(), &process_id)) {
+  if (!win32.GetNamedPipeServerProcessId(pipe.Get(), &process_id)) {
     std::fprintf(out, "server: serves the pipe; its process id cannot be read (system error %lu)\n",
-                 GetLastError());
+                 win32.GetLastError());
     return kRunServerNotOpened;
   }
   DWORD flags = 0;
   DWORD instances = 0;
-  const bool info = GetNamedPipeInfo(pipe.Get(), &flags, nullptr, nullptr, &instances) != FALSE;
+  const bool info = win32.GetNamedPipeInfo(pipe.Get(), &flags, nullptr, nullptr, &instances) != FALSE;
   std::fprintf(out, "server: process id %lu\n", process_id);
   const ServerProcessText process = InspectServerProcess(process_id);
   std::fprintf(out, "%s\n", process.line.c_str());

@@ -58,7 +58,7 @@ class ReferenceHandler : public RequestHandler {
   explicit ReferenceHandler(SessionServer& server) : server_(server) {}
 
   int32_t Handle(const Request& request) override {
-    const ServerAnswer answer = AnswerRequest(request, GetCurrentProcessId());
+    const ServerAnswer answer = AnswerRequest(request, win32.GetCurrentProcessId());
     // The reply to EXIT is still delivered: Stop lets the instance finish.
     if (answer.ends_server) server_.Stop();
     return answer.code;

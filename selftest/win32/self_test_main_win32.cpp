@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/win32_calls.h"
 #include "selftest/junit_writer.h"
 #include "selftest/self_test_arguments.h"
 #include "selftest/self_test_report.h"
@@ -115,7 +116,7 @@ int RunInScratchFolder(const SelfTestOptions& options, const std::vector<Manifes
   const std::wstring report_path = FullPath(kReportName);
   if (!WriteWholeFile(results_path, JUnitXml(results)) ||
       !WriteWholeFile(report_path, WithCrLf(ReportText(header, results)))) {
-    const DWORD error = selftest_win32.GetLastError();
+    const DWORD error = win32.GetLastError();
     return CannotRun("cannot write " + Utf8FromWide(results_path) + " and " + Utf8FromWide(report_path) +
                      " (system error " + std::to_string(error) +
                      "): run vqSelfTest.exe from a folder you can write to");
@@ -167,7 +168,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring parent = ScratchParent(WideFromUtf8(options.scratch_in));
   const std::wstring scratch = MakeScratchFolder(parent);
   if (scratch.empty()) {
-    const DWORD error = selftest_win32.GetLastError();
+    const DWORD error = win32.GetLastError();
     return CannotRun("cannot make a scratch folder in " +
                      (parent.empty() ? std::string("the user's temporary folder") : Utf8FromWide(parent)) +
                      " (system error " + std::to_string(error) +

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/win32/win32_calls.h"
 #include "selftest/command_line_quoting.h"
 #include "selftest/win32/self_test_calls_win32.h"
 #include "selftest/win32/self_test_processes_win32.h"
@@ -25,7 +26,7 @@ bool IsNamed(const std::wstring& entry, const wchar_t* name) {
 }
 
 UniqueHandle KillOnCloseJob(JobContainment containment) {
-  UniqueHandle job(selftest_win32.CreateJobObjectW(nullptr, nullptr));
+  UniqueHandle job(win32.CreateJobObjectW(nullptr, nullptr));
   if (!job) return job;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags =
@@ -33,8 +34,7 @@ UniqueHandle KillOnCloseJob(JobContainment containment) {
   if (containment == JobContainment::kChildrenBreakAway) {
     limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
   }
-  if (!selftest_win32.SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
-                                              sizeof(limits))) {
+  if (!win32.SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
     return UniqueHandle();
   }
   return job;
@@ -44,9 +44,8 @@ UniqueHandle InheritableFile(const wchar_t* path, DWORD access, DWORD dispositio
   SECURITY_ATTRIBUTES inheritable{};
   inheritable.nLength = sizeof(inheritable);
   inheritable.bInheritHandle = TRUE;
-  return UniqueHandle(selftest_win32.CreateFileW(path, access,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                 &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return UniqueHandle(win32.CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 struct EndedProcess {
@@ -69,7 +68,7 @@ std::vector<EndedProcess> OthersInJob(HANDLE job, DWORD program_id) {
   for (DWORD i = 0; i < listed; ++i) {
     const auto id = static_cast<DWORD>(processes.ids[i]);
     if (id == program_id) continue;
-    const UniqueHandle process(selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    const UniqueHandle process(win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     // One that cannot be opened has ended already.
     if (!process) continue;
     const std::string program = FileNameOf(ImageOf(process.Get()));
@@ -139,26 +138,25 @@ std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring&
 
 bool JobsNest() {
   std::wstring program(32768, L'\0');
-  const DWORD length = selftest_win32.GetModuleFileNameW(nullptr, program.data(), 32768);
+  const DWORD length = win32.GetModuleFileNameW(nullptr, program.data(), 32768);
   if (length == 0 || length >= 32768) return false;
   program.resize(length);
   std::wstring command_line = L"\"" + program + L"\" --version";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION created{};
-  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                                     &created)) {
+  if (!win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                            CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &created)) {
     return false;
   }
   const UniqueHandle process(created.hProcess);
   const UniqueHandle thread(created.hThread);
   const UniqueHandle outer = KillOnCloseJob(JobContainment::kNested);
   const UniqueHandle inner = KillOnCloseJob(JobContainment::kNested);
-  const bool nests = outer && inner && selftest_win32.AssignProcessToJobObject(outer.Get(), process.Get()) &&
-                     selftest_win32.AssignProcessToJobObject(inner.Get(), process.Get());
-  selftest_win32.TerminateProcess(process.Get(), 0);
-  selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  const bool nests = outer && inner && win32.AssignProcessToJobObject(outer.Get(), process.Get()) &&
+                     win32.AssignProcessToJobObject(inner.Get(), process.Get());
+  win32.TerminateProcess(process.Get(), 0);
+  win32.WaitForSingleObject(process.Get(), kEndWaitMs);
   return nests;
 }
 
@@ -171,7 +169,7 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
       InheritableFile(WideFromUtf8(launch.output_file).c_str(), GENERIC_WRITE, CREATE_ALWAYS);
   const UniqueHandle input = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
   if (!output || !input) {
-    outcome.system_error = selftest_win32.GetLastError();
+    outcome.system_error = win32.GetLastError();
     return outcome;
   }
   LPWCH block = selftest_win32.GetEnvironmentStringsW();
@@ -196,25 +194,24 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
   DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
   if (inherited.List() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION created{};
-  if (!selftest_win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                                     environment.data(), work_folder.c_str(), &startup.StartupInfo,
-                                     &created)) {
-    outcome.system_error = selftest_win32.GetLastError();
+  if (!win32.CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                            environment.data(), work_folder.c_str(), &startup.StartupInfo, &created)) {
+    outcome.system_error = win32.GetLastError();
     return outcome;
   }
   run.process.process = UniqueHandle(created.hProcess);
   run.process.thread = UniqueHandle(created.hThread);
   run.process.process_id = created.dwProcessId;
-  if (run.job && selftest_win32.AssignProcessToJobObject(run.job.Get(), created.hProcess)) {
+  if (run.job && win32.AssignProcessToJobObject(run.job.Get(), created.hProcess)) {
     run.in_job = true;
   } else {
-    run.note = "ran outside a job of its own (system error " + std::to_string(selftest_win32.GetLastError()) +
+    run.note = "ran outside a job of its own (system error " + std::to_string(win32.GetLastError()) +
                "): only what descends from it or runs from its folder was ended after it";
   }
   if (!run.in_job || containment_ == JobContainment::kChildrenBreakAway) {
     run.family.emplace(created.dwProcessId, CreationTime(created.hProcess));
   }
-  selftest_win32.ResumeThread(created.hThread);
+  win32.ResumeThread(created.hThread);
   run.process.thread.Reset();
   outcome.started = true;
   outcome.run = run.id;
@@ -236,11 +233,11 @@ int Win32SelfTestPlatform::WaitForAnyEnd(uint32_t timeout_ms) {
   std::vector<HANDLE> processes;
   for (const Run& run : runs_) processes.push_back(run.process.process.Get());
   const auto count = static_cast<DWORD>(std::min<std::size_t>(processes.size(), kMostWaitHandles));
-  const DWORD waited = selftest_win32.WaitForMultipleObjects(count, processes.data(), FALSE, timeout_ms);
+  const DWORD waited = win32.WaitForMultipleObjects(count, processes.data(), FALSE, timeout_ms);
   if (waited >= WAIT_OBJECT_0 && waited < WAIT_OBJECT_0 + count) return runs_[waited - WAIT_OBJECT_0].id;
   if (waited == WAIT_FAILED) {
     // Nothing to wait for that the system accepts: not seen, but never spin.
-    selftest_win32.Sleep(std::min<uint32_t>(timeout_ms, 100));
+    win32.Sleep(std::min<uint32_t>(timeout_ms, 100));
   }
   return -1;
 }
@@ -260,14 +257,14 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
       outcome.processes_ended.push_back(std::move(other.program));
     }
     if (at_limit || !outcome.processes_ended.empty()) {
-      selftest_win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
+      win32.TerminateJobObject(run.job.Get(), kEndedAtLimitExitCode);
     }
   } else if (at_limit) {
-    selftest_win32.TerminateProcess(process, kEndedAtLimitExitCode);
+    win32.TerminateProcess(process, kEndedAtLimitExitCode);
   }
-  selftest_win32.WaitForSingleObject(process, kEndWaitMs);
+  win32.WaitForSingleObject(process, kEndWaitMs);
   DWORD exit_code = 0;
-  selftest_win32.GetExitCodeProcess(process, &exit_code);
+  win32.GetExitCodeProcess(process, &exit_code);
   outcome.exit_code = exit_code;
   // What broke away from the job, or ran without one: wherever its program lies ...
   if (run.family) {
@@ -282,11 +279,11 @@ FinishOutcome Win32SelfTestPlatform::Finish(int id, bool at_limit) {
   return outcome;
 }
 
-uint64_t Win32SelfTestPlatform::NowMs() { return selftest_win32.GetTickCount64(); }
+uint64_t Win32SelfTestPlatform::NowMs() { return win32.GetTickCount64(); }
 
 bool Win32SelfTestPlatform::MakeFolder(const std::string& path) {
   return selftest_win32.CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) ||
-         selftest_win32.GetLastError() == ERROR_ALREADY_EXISTS;
+         win32.GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::optional<std::string> Win32SelfTestPlatform::ReadWholeFile(const std::string& path,

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/win32_calls.h"
 #include "selftest/win32/self_test_calls_win32.h"
 #include "selftest/win32/self_test_system_win32.h"
 
@@ -23,7 +24,7 @@ std::wstring UpperCase(std::wstring text) {
 std::wstring ImageOf(HANDLE process) {
   std::wstring image(32768, L'\0');
   DWORD length = static_cast<DWORD>(image.size());
-  if (!selftest_win32.QueryFullProcessImageNameW(process, 0, image.data(), &length)) return std::wstring();
+  if (!win32.QueryFullProcessImageNameW(process, 0, image.data(), &length)) return std::wstring();
   image.resize(length);
   return image;
 }
@@ -51,20 +52,20 @@ std::vector<std::string> EndDescendants(const ProcessFamily& family,
   std::vector<std::string> programs;
   for (const SeenProcess& seen : family.Descendants()) {
     if (std::find(already_ended.begin(), already_ended.end(), seen.id) != already_ended.end()) continue;
-    UniqueHandle process(selftest_win32.OpenProcess(
+    UniqueHandle process(win32.OpenProcess(
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, seen.id));
     // Ended already, or its identifier now another process's.
     if (!process || CreationTime(process.Get()) != seen.created) continue;
-    if (selftest_win32.WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) continue;
+    if (win32.WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) continue;
     const std::string program = FileNameOf(ImageOf(process.Get()));
     // The console host of the program's console ends with its last process.
     if (IsConsoleHost(program)) continue;
-    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
+    if (win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
       programs.push_back(program);
       ended.push_back(std::move(process));
     }
   }
-  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  for (const UniqueHandle& process : ended) win32.WaitForSingleObject(process.Get(), kEndWaitMs);
   return programs;
 }
 
@@ -78,18 +79,18 @@ std::vector<std::string> EndProcessesInFolder(const std::wstring& folder) {
   entry.dwSize = sizeof(entry);
   for (BOOL more = selftest_win32.Process32FirstW(snapshot.Get(), &entry); more;
        more = selftest_win32.Process32NextW(snapshot.Get(), &entry)) {
-    if (entry.th32ProcessID == selftest_win32.GetCurrentProcessId()) continue;
-    UniqueHandle process(selftest_win32.OpenProcess(
+    if (entry.th32ProcessID == win32.GetCurrentProcessId()) continue;
+    UniqueHandle process(win32.OpenProcess(
         PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
     if (!process) continue;
     const std::wstring image = ImageOf(process.Get());
     if (image.empty() || !StartsWithName(LongPath(image), prefix)) continue;
-    if (selftest_win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
+    if (win32.TerminateProcess(process.Get(), kEndedAtLimitExitCode)) {
       programs.push_back(FileNameOf(image));
       ended.push_back(std::move(process));
     }
   }
-  for (const UniqueHandle& process : ended) selftest_win32.WaitForSingleObject(process.Get(), kEndWaitMs);
+  for (const UniqueHandle& process : ended) win32.WaitForSingleObject(process.Get(), kEndWaitMs);
   return programs;
 }
 
@@ -109,7 +110,7 @@ void TakeALookInto(const std::vector<ProcessFamily*>& families) {
     for (const PROCESSENTRY32W& listed : entries) {
       if (!family->Knows(listed.th32ParentProcessID) && !family->Knows(listed.th32ProcessID)) continue;
       const UniqueHandle process(
-          selftest_win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.th32ProcessID));
+          win32.OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.th32ProcessID));
       const uint64_t created = process ? CreationTime(process.Get()) : 0;
       if (created != 0)
         seen.push_back(SeenProcess{listed.th32ProcessID, listed.th32ParentProcessID, created});

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/win32/token_calls_win32.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/win32_calls.h"
 #include "selftest/win32/self_test_calls_win32.h"
 
 namespace {
@@ -31,7 +33,7 @@ Function NtdllFunction(const char* name) {
   const HMODULE ntdll = selftest_win32.GetModuleHandleW(L"ntdll.dll");
   if (ntdll == nullptr) return nullptr;
   // GetProcAddress gives every export as one type; the name says which it is.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(selftest_win32.GetProcAddress(ntdll, name)));
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(win32.GetProcAddress(ntdll, name)));
 }
 
 bool ReadOsVersion(OsVersion& version) {
@@ -50,13 +52,11 @@ std::string WineVersion() {
 
 std::string Elevation() {
   HANDLE raw = nullptr;
-  if (!selftest_win32.OpenProcessToken(selftest_win32.GetCurrentProcess(), TOKEN_QUERY, &raw))
-    return "unknown";
+  if (!token_win32.OpenProcessToken(win32.GetCurrentProcess(), TOKEN_QUERY, &raw)) return "unknown";
   const UniqueHandle token(raw);
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
-  if (!selftest_win32.GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation),
-                                          &size)) {
+  if (!token_win32.GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
     return "unknown";
   }
   return elevation.TokenIsElevated != 0 ? "elevated (administrator rights)" : "not elevated";
@@ -78,19 +78,19 @@ std::wstring WideFromUtf8(std::string_view text) {
 
 std::string Utf8FromWide(std::wstring_view text) {
   if (text.empty()) return std::string();
-  const int length = selftest_win32.WideCharToMultiByte(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int length = win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                               nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
   if (length > 0) {
-    selftest_win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                                       length, nullptr, nullptr);
+    win32.WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), length,
+                              nullptr, nullptr);
   }
   return bytes;
 }
 
 std::wstring ExecutableFolder() {
   std::wstring path(kLongestPath, L'\0');
-  const DWORD length = selftest_win32.GetModuleFileNameW(nullptr, path.data(), kLongestPath);
+  const DWORD length = win32.GetModuleFileNameW(nullptr, path.data(), kLongestPath);
   if (length == 0 || length >= kLongestPath) return std::wstring();
   path.resize(length);
   const std::size_t separator = path.find_last_of(L"\\/");
@@ -113,12 +113,12 @@ std::wstring ScratchParent(const std::wstring& chosen) {
 
 std::wstring MakeScratchFolder(const std::wstring& parent) {
   if (parent.empty()) return std::wstring();
-  const std::wstring base = parent + L"vqSelfTest-" + std::to_wstring(selftest_win32.GetCurrentProcessId());
+  const std::wstring base = parent + L"vqSelfTest-" + std::to_wstring(win32.GetCurrentProcessId());
   // A folder of an earlier run whose process had the same id may be left.
   for (int attempt = 1; attempt <= kScratchNames; ++attempt) {
     const std::wstring folder = (attempt == 1 ? base : base + L"-" + std::to_wstring(attempt)) + L"\\";
     if (selftest_win32.CreateDirectoryW(folder.c_str(), nullptr)) return folder;
-    if (selftest_win32.GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    if (win32.GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
   }
   return std::wstring();
 }
@@ -158,9 +158,9 @@ bool RemoveLongFolderTree(const std::wstring& folder) {
       selftest_win32.FindClose(search);
     }
     if (selftest_win32.RemoveDirectoryW(folder.c_str())) return true;
-    const DWORD error = selftest_win32.GetLastError();
+    const DWORD error = win32.GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    selftest_win32.Sleep(kRemovePauseMs);
+    win32.Sleep(kRemovePauseMs);
   }
   return false;
 }
@@ -172,9 +172,9 @@ bool RemoveFolderTree(const std::wstring& folder) { return RemoveLongFolderTree(
 namespace {
 
 UniqueHandle OpenToRead(const std::wstring& path) {
-  return UniqueHandle(selftest_win32.CreateFileW(path.c_str(), GENERIC_READ,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return UniqueHandle(win32.CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 uint64_t SizeOf(HANDLE file) {
@@ -189,7 +189,7 @@ std::string ReadUpTo(HANDLE file, std::size_t most_bytes) {
   DWORD read = 0;
   while (bytes.size() < most_bytes) {
     const auto wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof(chunk), most_bytes - bytes.size()));
-    if (!selftest_win32.ReadFile(file, chunk, wanted, &read, nullptr) || read == 0) break;
+    if (!win32.ReadFile(file, chunk, wanted, &read, nullptr) || read == 0) break;
     bytes.append(chunk, read);
   }
   return bytes;
@@ -228,15 +228,14 @@ uint64_t FileBytes(const std::wstring& path) {
 }
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  const UniqueHandle file(selftest_win32.CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueHandle file(win32.CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    if (!selftest_win32.WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) ||
-        written == 0) {
+    if (!win32.WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
       return false;
     }
     done += written;
@@ -246,7 +245,7 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
 
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(kLongestPath, L'\0');
-  const DWORD length = selftest_win32.GetFullPathNameW(path.c_str(), kLongestPath, full.data(), nullptr);
+  const DWORD length = win32.GetFullPathNameW(path.c_str(), kLongestPath, full.data(), nullptr);
   if (length == 0 || length >= kLongestPath) return path;
   full.resize(length);
   return full;
@@ -278,7 +277,7 @@ void PrintLine(std::string_view line, bool to_error) {
   }
   const std::string bytes = std::string(line) + "\r\n";
   DWORD written = 0;
-  selftest_win32.WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  win32.WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 std::vector<std::string> SystemDescription(bool nested_jobs, bool told_not_to_nest) {
@@ -296,7 +295,7 @@ std::vector<std::string> SystemDescription(bool nested_jobs, bool told_not_to_ne
   lines.push_back("system: " + system);
   lines.push_back("rights: " + Elevation());
   BOOL in_job = FALSE;
-  selftest_win32.IsProcessInJob(selftest_win32.GetCurrentProcess(), nullptr, &in_job);
+  selftest_win32.IsProcessInJob(win32.GetCurrentProcess(), nullptr, &in_job);
   std::string jobs = nested_jobs
                          ? "each test program in a job of its own"
                          : std::string(

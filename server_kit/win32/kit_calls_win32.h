@@ -8,8 +8,9 @@ namespace vq {
 
 // The Win32 functions that only the server kit calls: serving the pipe on
 // threads of its own, and the pipe's security descriptor. The calls it
-// shares with the programs go through the shared table
-// (platform/win32/win32_calls.h).
+// shares with the other deliverables go through the shared tables
+// (platform/win32/win32_calls.h, which says the rule, and
+// platform/win32/token_calls_win32.h).
 #define VQ_KIT_CALLS(CALL)           \
   /* the pipe's instances */         \
   CALL(CreateNamedPipeW)             \
@@ -20,11 +21,8 @@ namespace vq {
   /* threads and their events */     \
   CALL(CreateThread)                 \
   CALL(SetEvent)                     \
-  CALL(WaitForMultipleObjects)       \
+  CALL(ResetEvent)                   \
   /* the pipe's security */          \
-  CALL(GetCurrentProcess)            \
-  CALL(OpenProcessToken)             \
-  CALL(GetTokenInformation)          \
   CALL(GetLengthSid)                 \
   CALL(CopySid)                      \
   CALL(CreateWellKnownSid)           \

@@ -55,7 +55,7 @@ ConnectResult WaitForClient(const PipeInstance& instance) {
   // The connection first: when both are set, the client is served.
   const HANDLE waits[] = {instance.io_event.Get(), state.closing.Get()};
   DWORD bytes = 0;
-  const DWORD woken = kit_win32.WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  const DWORD woken = win32.WaitForMultipleObjects(2, waits, FALSE, INFINITE);
   if (woken == WAIT_FAILED) return {Connection::kFailed, win32.GetLastError()};
   if (woken != WAIT_OBJECT_0) {
     win32.CancelIo(instance.pipe.Get());

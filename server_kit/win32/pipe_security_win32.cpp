@@ -1,6 +1,8 @@
 #include "server_kit/win32/pipe_security_win32.h"
 
+#include "platform/win32/token_calls_win32.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/win32_calls.h"
 #include "server_kit/win32/kit_calls_win32.h"
 
 namespace vq {
@@ -9,13 +11,13 @@ namespace {
 
 bool ReadProcessUser(std::vector<unsigned char>& sid) {
   HANDLE raw = nullptr;
-  if (!kit_win32.OpenProcessToken(kit_win32.GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  if (!token_win32.OpenProcessToken(win32.GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
   const UniqueHandle token(raw);
   DWORD size = 0;
-  kit_win32.GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  token_win32.GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
   if (size == 0) return false;
   std::vector<unsigned char> buffer(size);
-  if (!kit_win32.GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return false;
+  if (!token_win32.GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return false;
   const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
   sid.assign(kit_win32.GetLengthSid(user), 0);
   return kit_win32.CopySid(static_cast<DWORD>(sid.size()), sid.data(), user) != FALSE;

@@ -50,7 +50,7 @@ End WaitForEnd(ServingState& state, HANDLE stop_requested) {
       if (quiet >= state.settings.idle_ms) return End::kIdle;
       timeout = static_cast<DWORD>(state.settings.idle_ms - quiet);
     }
-    const DWORD woken = kit_win32.WaitForMultipleObjects(2, events, FALSE, timeout);
+    const DWORD woken = win32.WaitForMultipleObjects(2, events, FALSE, timeout);
     if (woken == WAIT_OBJECT_0) return End::kStopped;
     if (woken == WAIT_FAILED) return End::kNoInstance;
   }
@@ -113,9 +113,9 @@ struct Instances {
     for (const UniqueHandle& thread : threads) handles.push_back(thread.Get());
     const auto count = static_cast<DWORD>(handles.size());
     if (count == 0) return;
-    if (kit_win32.WaitForMultipleObjects(count, handles.data(), TRUE, left_ms) == WAIT_OBJECT_0) return;
+    if (win32.WaitForMultipleObjects(count, handles.data(), TRUE, left_ms) == WAIT_OBJECT_0) return;
     for (const std::unique_ptr<PipeInstance>& instance : instances) CancelInstanceIo(*instance);
-    kit_win32.WaitForMultipleObjects(count, handles.data(), TRUE, INFINITE);
+    win32.WaitForMultipleObjects(count, handles.data(), TRUE, INFINITE);
   }
 };
 
@@ -157,7 +157,7 @@ int32_t SessionServer::Serve(std::u16string_view session, RequestHandler& handle
     ReportEnd(hook, EndReason::kStopped);
   }
   // The request ended this Serve; the next one serves again.
-  win32.ResetEvent(control_->stop_requested.Get());
+  kit_win32.ResetEvent(control_->stop_requested.Get());
   control_->serving = false;
   return result;
 }

@@ -8,6 +8,7 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
+#include "terminator/win32/terminator_calls_win32.h"
 
 static_assert(kProcessTerminateAccess == PROCESS_TERMINATE, "access rights keep Windows' numbers");
 static_assert(kSynchronizeAccess == SYNCHRONIZE, "access rights keep Windows' numbers");
@@ -41,7 +42,7 @@ class Win32WatchedProcess : public WatchedProcess {
   }
 
   // 0 without PROCESS_QUERY_LIMITED_INFORMATION (or PROCESS_QUERY_INFORMATION).
-  uint32_t ProcessId() override { return win32.GetProcessId(handle_.Get()); }
+  uint32_t ProcessId() override { return terminator_win32.GetProcessId(handle_.Get()); }
 
  private:
   UniqueHandle handle_;

@@ -36,11 +36,10 @@ endforeach()
 
 if(direct_calls)
   message(FATAL_ERROR "These objects of the Win32 layer call Win32 functions directly:${direct_calls}\n"
-    "Call them through a table: win32.Name(...) for what the programs call (VQ_WIN32_CALLS in "
-    "platform/win32/win32_calls.h), kit_win32.Name(...) or checker_win32.Name(...) for what only the "
-    "server kit or vqServerCheck calls (server_kit/win32/kit_calls_win32.h, "
-    "checker/win32/checker_calls_win32.h), pipe_owner_win32.Name(...) for the queries of who serves a "
-    "pipe (platform/win32/pipe_owner_calls_win32.h); a function not in its table yet takes one line there.")
+    "Call them through a table, as platform/win32/win32_calls.h says: win32.Name(...) for what more "
+    "than one deliverable calls (VQ_WIN32_CALLS there), the deliverable's own table for what only it "
+    "calls (client_win32, terminator_win32, kit_win32, checker_win32, load_win32, selftest_win32), pipe_owner_win32 or token_win32 for "
+    "the shared calls of ntdll.dll and advapi32.dll; a function not in its table yet takes one line there.")
 endif()
 list(LENGTH FILES count)
 message(STATUS "check_calls_through_table: ${count} files, every Win32 call through the table")

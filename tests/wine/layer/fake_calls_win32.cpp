@@ -49,6 +49,8 @@ struct Unexpected<Result (*)(Arguments...), kName> {
 
 #define VQ_ENTRY_NAME(name) constexpr char k##name##Name[] = #name;
 VQ_WIN32_CALLS(VQ_ENTRY_NAME)
+VQ_CLIENT_CALLS(VQ_ENTRY_NAME)
+VQ_TERMINATOR_CALLS(VQ_ENTRY_NAME)
 VQ_ENTRY_NAME(ExitProcess)
 #undef VQ_ENTRY_NAME
 
@@ -159,12 +161,22 @@ Lines& CallTrace() {
   return trace;
 }
 
-FakeWin32Test::FakeWin32Test() : real_(win32) {
+FakeWin32Test::FakeWin32Test()
+    : real_(win32), real_client_(client_win32), real_terminator_(terminator_win32) {
   CallTrace().clear();
   AddressNames() = FakeHandleNames();
 #define VQ_INSTALL_UNEXPECTED(name) win32.name = &Unexpected<decltype(win32.name), k##name##Name>::Call;
   VQ_WIN32_CALLS(VQ_INSTALL_UNEXPECTED)
   VQ_INSTALL_UNEXPECTED(ExitProcess)
+#undef VQ_INSTALL_UNEXPECTED
+#define VQ_INSTALL_UNEXPECTED(table, name) \
+  table.name = &Unexpected<decltype(table.name), k##name##Name>::Call;
+#define VQ_INSTALL_UNEXPECTED_CLIENT(name) VQ_INSTALL_UNEXPECTED(client_win32, name)
+#define VQ_INSTALL_UNEXPECTED_TERMINATOR(name) VQ_INSTALL_UNEXPECTED(terminator_win32, name)
+  VQ_CLIENT_CALLS(VQ_INSTALL_UNEXPECTED_CLIENT)
+  VQ_TERMINATOR_CALLS(VQ_INSTALL_UNEXPECTED_TERMINATOR)
+#undef VQ_INSTALL_UNEXPECTED_TERMINATOR
+#undef VQ_INSTALL_UNEXPECTED_CLIENT
 #undef VQ_INSTALL_UNEXPECTED
   win32.GetLastError = real_.GetLastError;
   win32.SetLastError = real_.SetLastError;
@@ -172,4 +184,8 @@ FakeWin32Test::FakeWin32Test() : real_(win32) {
   ::SetLastError(ERROR_SUCCESS);
 }
 
-FakeWin32Test::~FakeWin32Test() { win32 = real_; }
+FakeWin32Test::~FakeWin32Test() {
+  win32 = real_;
+  client_win32 = real_client_;
+  terminator_win32 = real_terminator_;
+}

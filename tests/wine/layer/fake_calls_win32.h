@@ -14,7 +14,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "client/win32/client_calls_win32.h"
 #include "platform/win32/win32_calls.h"
+#include "terminator/win32/terminator_calls_win32.h"
 
 // Handles and modules that the fakes give out; never real ones. Each renders
 // by its name in the trace.
@@ -108,7 +110,8 @@ void InstallSystemMessage(const wchar_t* message);
 // GetCommandLineW answers with this text until the test ends.
 void InstallCommandLine(const wchar_t* command_line);
 
-// Each test starts with every entry of the table replaced: a call that the
+// Each test starts with every entry of the shared table and of the client's
+// and vqKillPID's own replaced: a call that the
 // test did not script fails it. Two entries keep working as Windows' own:
 // the thread's error code (the fakes set it with ::SetLastError, the layer
 // reads it through the table) and CloseHandle, which is recorded and, as a
@@ -123,6 +126,8 @@ class FakeWin32Test : public ::testing::Test {
 
  private:
   Win32Calls real_;
+  ClientCalls real_client_;
+  TerminatorCalls real_terminator_;
 };
 
 // The error code that the fake CloseHandle leaves: a layer that reads the

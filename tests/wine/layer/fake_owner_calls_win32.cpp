@@ -94,13 +94,13 @@ FakeOwnerCalls::FakeOwnerCalls(const OwnerWorld& scripted) : real_(pipe_owner_wi
     Record("RtlNtStatusToDosError", Label{("status of " + std::to_string(error)).c_str()});
     return error;
   };
-  pipe_owner_win32.GetNamedPipeServerProcessId = [](HANDLE pipe, PULONG process_id) -> BOOL {
+  win32.GetNamedPipeServerProcessId = [](HANDLE pipe, PULONG process_id) -> BOOL {
     Record("GetNamedPipeServerProcessId", pipe, Label{process_id != nullptr ? "&process_id" : "null"});
     if (world.server_process_id_error != ERROR_SUCCESS) return FailWith(world.server_process_id_error, FALSE);
     *process_id = kFakeServerProcessId;
     return TRUE;
   };
-  pipe_owner_win32.GetCurrentProcess = []() -> HANDLE {
+  win32.GetCurrentProcess = []() -> HANDLE {
     Record("GetCurrentProcess");
     return kFakeCurrentProcess;
   };

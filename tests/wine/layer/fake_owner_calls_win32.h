@@ -27,8 +27,9 @@ struct OwnerWorld {
 };
 
 // Swaps every entry of the owner table for a recording fake of world, with
-// OpenProcess, LoadLibraryExW, GetProcAddress and FreeLibrary of the shared
-// table, for the rest of its life.
+// OpenProcess, GetNamedPipeServerProcessId, GetCurrentProcess,
+// LoadLibraryExW, GetProcAddress and FreeLibrary of the shared table, for the
+// rest of its life.
 class FakeOwnerCalls {
  public:
   explicit FakeOwnerCalls(const OwnerWorld& world);

@@ -35,13 +35,13 @@ struct LoadScript {
 LoadScript script;
 
 void InstallLoadFakes() {
-  load_win32.GetLastError = [] { return ::GetLastError(); };
-  load_win32.CreateJobObjectW = [](LPSECURITY_ATTRIBUTES attributes, LPCWSTR name) -> HANDLE {
+  win32.GetLastError = [] { return ::GetLastError(); };
+  win32.CreateJobObjectW = [](LPSECURITY_ATTRIBUTES attributes, LPCWSTR name) -> HANDLE {
     Record("CreateJobObjectW", attributes, name);
     return kFakeJob;
   };
-  load_win32.SetInformationJobObject = [](HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID information,
-                                          DWORD size) -> BOOL {
+  win32.SetInformationJobObject = [](HANDLE job, JOBOBJECTINFOCLASS kind, LPVOID information,
+                                     DWORD size) -> BOOL {
     const auto* limits = static_cast<const JOBOBJECT_EXTENDED_LIMIT_INFORMATION*>(information);
     Record("SetInformationJobObject", job, static_cast<DWORD>(kind), limits->BasicLimitInformation.LimitFlags,
            size);
@@ -52,16 +52,16 @@ void InstallLoadFakes() {
     Record("CreateIoCompletionPort", file, existing, key, threads);
     return kFakePort;
   };
-  load_win32.CreateProcessW =
-      [](LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
-         LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags, LPVOID environment,
-         LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION created) -> BOOL {
+  win32.CreateProcessW = [](LPCWSTR application, LPWSTR command_line,
+                            LPSECURITY_ATTRIBUTES process_attributes, LPSECURITY_ATTRIBUTES thread_attributes,
+                            BOOL inherit_handles, DWORD flags, LPVOID environment, LPCWSTR directory,
+                            LPSTARTUPINFOW startup, LPPROCESS_INFORMATION created) -> BOOL {
     Record("CreateProcessW", application, command_line, process_attributes, thread_attributes,
            inherit_handles, flags, environment, directory, startup->cb);
     *created = PROCESS_INFORMATION{kFakeProcess, kFakeThread, 4711, 4712};
     return TRUE;
   };
-  load_win32.AssignProcessToJobObject = [](HANDLE job, HANDLE process) -> BOOL {
+  win32.AssignProcessToJobObject = [](HANDLE job, HANDLE process) -> BOOL {
     Record("AssignProcessToJobObject", job, process);
     return script.assign_error == ERROR_SUCCESS ? TRUE : FailWith(script.assign_error, FALSE);
   };
@@ -73,7 +73,7 @@ void InstallLoadFakes() {
     *wait = kFakeWait;
     return TRUE;
   };
-  load_win32.ResumeThread = [](HANDLE thread) -> DWORD {
+  win32.ResumeThread = [](HANDLE thread) -> DWORD {
     Record("ResumeThread", thread);
     return 1;
   };
@@ -97,20 +97,20 @@ void InstallLoadFakes() {
     Record("UnregisterWaitEx", wait, completion);
     return TRUE;
   };
-  load_win32.GetExitCodeProcess = [](HANDLE process, LPDWORD exit_code) -> BOOL {
+  win32.GetExitCodeProcess = [](HANDLE process, LPDWORD exit_code) -> BOOL {
     Record("GetExitCodeProcess", process);
     *exit_code = 0xFFFFFFE6;
     return TRUE;
   };
-  load_win32.TerminateProcess = [](HANDLE process, UINT exit_code) -> BOOL {
+  win32.TerminateProcess = [](HANDLE process, UINT exit_code) -> BOOL {
     Record("TerminateProcess", process, exit_code);
     return TRUE;
   };
-  load_win32.WaitForSingleObject = [](HANDLE object, DWORD timeout_ms) -> DWORD {
+  win32.WaitForSingleObject = [](HANDLE object, DWORD timeout_ms) -> DWORD {
     Record("WaitForSingleObject", object, timeout_ms);
     return WAIT_OBJECT_0;
   };
-  load_win32.TerminateJobObject = [](HANDLE job, UINT exit_code) -> BOOL {
+  win32.TerminateJobObject = [](HANDLE job, UINT exit_code) -> BOOL {
     Record("TerminateJobObject", job, exit_code);
     return TRUE;
   };

@@ -37,7 +37,7 @@ short WINAPI FakeLogMessage(const wchar_t* text) {
 }
 
 void InstallLoaderFakes() {
-  win32.SetThreadErrorMode = [](DWORD mode, LPDWORD previous) -> BOOL {
+  client_win32.SetThreadErrorMode = [](DWORD mode, LPDWORD previous) -> BOOL {
     Record("SetThreadErrorMode", mode, Label{previous != nullptr ? "&previous" : "null"});
     if (!script.mode_set) return FailWith(ERROR_INVALID_PARAMETER, FALSE);
     if (previous != nullptr) *previous = kModeBefore;
@@ -48,7 +48,7 @@ void InstallLoaderFakes() {
     const DWORD error = flags == LOAD_WITH_ALTERED_SEARCH_PATH ? script.full_path_error : script.search_error;
     return error == ERROR_SUCCESS ? kFakeLibrary : FailWith(error, HMODULE{nullptr});
   };
-  win32.GetDllDirectoryW = [](DWORD size, LPWSTR buffer) -> DWORD {
+  client_win32.GetDllDirectoryW = [](DWORD size, LPWSTR buffer) -> DWORD {
     Record("GetDllDirectoryW", size, Label{"buffer"});
     const std::wstring directory = script.dll_directory;
     // Too small: the size needed, its terminator included.
@@ -57,7 +57,7 @@ void InstallLoaderFakes() {
     buffer[directory.size()] = L'\0';
     return static_cast<DWORD>(directory.size());
   };
-  win32.SetDllDirectoryW = [](LPCWSTR directory) -> BOOL {
+  client_win32.SetDllDirectoryW = [](LPCWSTR directory) -> BOOL {
     Record("SetDllDirectoryW", directory);
     return TRUE;
   };

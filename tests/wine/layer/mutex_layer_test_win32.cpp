@@ -26,7 +26,8 @@ std::string RenderAttributes(const SECURITY_ATTRIBUTES* attributes) {
 }
 
 void InstallMutexFakes() {
-  win32.CreateMutexW = [](LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWSTR name) -> HANDLE {
+  client_win32.CreateMutexW = [](LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner,
+                                 LPCWSTR name) -> HANDLE {
     const std::string rendered = RenderAttributes(attributes);
     Record("CreateMutexW", Label{rendered.c_str()}, initial_owner, name);
     return create_error == ERROR_SUCCESS ? kFakeMutex : FailWith(create_error, HANDLE{nullptr});

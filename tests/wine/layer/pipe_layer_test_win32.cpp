@@ -54,8 +54,9 @@ void InstallPipeFakes() {
            collect_timeout);
     return script.mode_error == ERROR_SUCCESS ? TRUE : FailWith(script.mode_error, FALSE);
   };
-  win32.TransactNamedPipe = [](HANDLE pipe, LPVOID request, DWORD request_bytes, LPVOID reply,
-                               DWORD reply_bytes, LPDWORD bytes_read, LPOVERLAPPED overlapped) -> BOOL {
+  client_win32.TransactNamedPipe = [](HANDLE pipe, LPVOID request, DWORD request_bytes, LPVOID reply,
+                                      DWORD reply_bytes, LPDWORD bytes_read,
+                                      LPOVERLAPPED overlapped) -> BOOL {
     Record("TransactNamedPipe", pipe, request, request_bytes, reply, reply_bytes,
            Label{bytes_read != nullptr ? "&bytes_read" : "null"}, overlapped);
     if (script.exchange_error != ERROR_SUCCESS) return FailWith(script.exchange_error, FALSE);

@@ -64,8 +64,8 @@ class PipeOwnerLayer : public FakeWin32Test, public ::testing::WithParamInterfac
       Record("SetNamedPipeHandleState", pipe, *mode);
       return TRUE;
     };
-    win32.TransactNamedPipe = [](HANDLE pipe, LPVOID, DWORD request_bytes, LPVOID, DWORD, LPDWORD bytes_read,
-                                 LPOVERLAPPED) -> BOOL {
+    client_win32.TransactNamedPipe = [](HANDLE pipe, LPVOID, DWORD request_bytes, LPVOID, DWORD,
+                                        LPDWORD bytes_read, LPOVERLAPPED) -> BOOL {
       Record("TransactNamedPipe", pipe, request_bytes);
       *bytes_read = 2;
       return TRUE;

@@ -72,11 +72,11 @@ TEST_F(SystemMessagesLayer, PassesPausesAndDebuggerTextThrough) {
 TEST_F(SystemMessagesLayer, PagesLargerThanAMessageComeFromTheSystemAndGoBackWhole) {
   static char pages[1];
   NameAddress(pages, "pages");
-  win32.VirtualAlloc = [](LPVOID address, SIZE_T bytes, DWORD allocation, DWORD protection) -> LPVOID {
+  client_win32.VirtualAlloc = [](LPVOID address, SIZE_T bytes, DWORD allocation, DWORD protection) -> LPVOID {
     Record("VirtualAlloc", address, bytes, allocation, protection);
     return pages;
   };
-  win32.VirtualFree = [](LPVOID address, SIZE_T bytes, DWORD free_type) -> BOOL {
+  client_win32.VirtualFree = [](LPVOID address, SIZE_T bytes, DWORD free_type) -> BOOL {
     Record("VirtualFree", address, bytes, free_type);
     return TRUE;
   };

@@ -59,7 +59,7 @@ void InstallWatchFakes() {
     access_granted = access;
     return kFakeProcess;
   };
-  win32.GetProcessId = [](HANDLE process) -> DWORD {
+  terminator_win32.GetProcessId = [](HANDLE process) -> DWORD {
     Record("GetProcessId", process);
     if ((access_granted & PROCESS_QUERY_LIMITED_INFORMATION) == 0)
       return FailWith(ERROR_ACCESS_DENIED, DWORD{0});

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/token_calls_win32.h"
 #include "platform/win32/win32_calls.h"
 #include "selftest/win32/self_test_calls_win32.h"
 #include "selftest/win32/self_test_platform_win32.h"
+#include "selftest/win32/self_test_system_win32.h"
 
 namespace {
 
@@ -62,12 +64,12 @@ std::wstring Block(const std::vector<std::wstring>& entries) {
 const wchar_t kEnvironment[] = L"=C:=C:\\work\0Path=C:\\Windows\0temp=C:\\Old\0\0";
 
 void InstallFakes() {
-  selftest_win32.GetLastError = [] { return static_cast<DWORD>(ERROR_ACCESS_DENIED); };
-  selftest_win32.CreateJobObjectW = [](LPSECURITY_ATTRIBUTES, LPCWSTR) {
+  win32.GetLastError = [] { return static_cast<DWORD>(ERROR_ACCESS_DENIED); };
+  win32.CreateJobObjectW = [](LPSECURITY_ATTRIBUTES, LPCWSTR) {
     world.calls.push_back("CreateJobObjectW");
     return kJob;
   };
-  selftest_win32.SetInformationJobObject = [](HANDLE, JOBOBJECTINFOCLASS type, LPVOID information, DWORD) {
+  win32.SetInformationJobObject = [](HANDLE, JOBOBJECTINFOCLASS type, LPVOID information, DWORD) {
     if (type == JobObjectExtendedLimitInformation) {
       world.limit_flags =
           static_cast<JOBOBJECT_EXTENDED_LIMIT_INFORMATION*>(information)->BasicLimitInformation.LimitFlags;
@@ -75,8 +77,7 @@ void InstallFakes() {
     world.calls.push_back("SetInformationJobObject");
     return TRUE;
   };
-  selftest_win32.CreateFileW = [](LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES attributes, DWORD, DWORD,
-                                  HANDLE) {
+  win32.CreateFileW = [](LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES attributes, DWORD, DWORD, HANDLE) {
     const bool inheritable = attributes != nullptr && attributes->bInheritHandle;
     world.calls.push_back(std::string("CreateFileW") + (inheritable ? " inheritable" : ""));
     if (std::wstring(name) == L"NUL") return kInput;
@@ -103,10 +104,9 @@ void InstallFakes() {
   };
   selftest_win32.GetEnvironmentStringsW = [] { return const_cast<LPWCH>(kEnvironment); };
   selftest_win32.FreeEnvironmentStringsW = [](LPWCH) { return TRUE; };
-  selftest_win32.CreateProcessW = [](LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
-                                     LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
-                                     LPCWSTR directory, LPSTARTUPINFOW startup,
-                                     LPPROCESS_INFORMATION created) {
+  win32.CreateProcessW = [](LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
+                            LPSECURITY_ATTRIBUTES, BOOL inherit, DWORD flags, LPVOID environment,
+                            LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION created) {
     world.calls.push_back("CreateProcessW");
     world.application = application;
     world.command_line = command_line;
@@ -124,11 +124,11 @@ void InstallFakes() {
     *created = PROCESS_INFORMATION{kProcess, kThread, kProcessId, 1};
     return TRUE;
   };
-  selftest_win32.AssignProcessToJobObject = [](HANDLE, HANDLE) {
+  win32.AssignProcessToJobObject = [](HANDLE, HANDLE) {
     world.calls.push_back("AssignProcessToJobObject");
     return world.assign_fails ? FALSE : TRUE;
   };
-  selftest_win32.ResumeThread = [](HANDLE) {
+  win32.ResumeThread = [](HANDLE) {
     world.calls.push_back("ResumeThread");
     return static_cast<DWORD>(1);
   };
@@ -142,19 +142,19 @@ void InstallFakes() {
     for (DWORD i = 0; i <= world.other_processes; ++i) list->ids[i] = kProcessId + 4 * i;
     return TRUE;
   };
-  selftest_win32.TerminateJobObject = [](HANDLE, UINT code) {
+  win32.TerminateJobObject = [](HANDLE, UINT code) {
     world.calls.push_back("TerminateJobObject");
     world.job_exit_code = code;
     return TRUE;
   };
-  selftest_win32.TerminateProcess = [](HANDLE process, UINT code) {
+  win32.TerminateProcess = [](HANDLE process, UINT code) {
     world.calls.push_back("TerminateProcess");
     world.process_exit_code = code;
     world.terminated.push_back(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process) - 0x80000));
     return TRUE;
   };
   // A look whether a process has ended already finds it running.
-  selftest_win32.WaitForSingleObject = [](HANDLE, DWORD timeout) {
+  win32.WaitForSingleObject = [](HANDLE, DWORD timeout) {
     return static_cast<DWORD>(timeout == 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0);
   };
   // Every process was created at its identifier's time, the program first.
@@ -165,13 +165,13 @@ void InstallFakes() {
     *created = FILETIME{id, 0};
     return TRUE;
   };
-  selftest_win32.GetExitCodeProcess = [](HANDLE, LPDWORD code) {
+  win32.GetExitCodeProcess = [](HANDLE, LPDWORD code) {
     *code = world.exit_code;
     return TRUE;
   };
   // The others in the job: a program left running, and the console host.
-  selftest_win32.OpenProcess = [](DWORD, BOOL, DWORD id) { return reinterpret_cast<HANDLE>(0x80000 + id); };
-  selftest_win32.QueryFullProcessImageNameW = [](HANDLE process, DWORD, LPWSTR name, PDWORD size) {
+  win32.OpenProcess = [](DWORD, BOOL, DWORD id) { return reinterpret_cast<HANDLE>(0x80000 + id); };
+  win32.QueryFullProcessImageNameW = [](HANDLE process, DWORD, LPWSTR name, PDWORD size) {
     const bool host = (reinterpret_cast<ULONG_PTR>(process) - 0x80000 - kProcessId) % 8 == 0;
     const std::wstring image = host ? L"C:\\Windows\\System32\\conhost.exe" : L"C:\\T\\left.exe";
     image.copy(name, image.size());
@@ -196,7 +196,7 @@ void InstallFakes() {
   };
   // No path has a long form of its own: each is taken as it is.
   selftest_win32.GetLongPathNameW = [](LPCWSTR, LPWSTR, DWORD) { return static_cast<DWORD>(0); };
-  selftest_win32.GetCurrentProcessId = [] { return static_cast<DWORD>(1); };
+  win32.GetCurrentProcessId = [] { return static_cast<DWORD>(1); };
   win32.CloseHandle = [](HANDLE) { return TRUE; };
 }
 
@@ -349,6 +349,20 @@ TEST(EnvironmentWithTempFolder, SetsTmpAndTempWhateverTheirCaseAndAddsWhatIsMiss
   // "=C:" entries are the drives' current directories, not variables.
   EXPECT_EQ(Block({L"=TMP=1", L"TMP=X\\", L"TEMP=X\\"}),
             EnvironmentWithTempFolder(Block({L"=TMP=1"}).c_str(), L"X\\"));
+}
+
+// The runner reads its own token through the table it shares with the server
+// kit: a token it may not open makes the report say that the rights are
+// unknown, not guess them.
+TEST(SelfTestSystemLayer, RightsAreUnknownWhenTheOwnTokenCannotBeOpened) {
+  const TokenCalls real = token_win32;
+  token_win32.OpenProcessToken = [](HANDLE, DWORD, PHANDLE) -> BOOL {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  };
+  const std::vector<std::string> lines = SystemDescription(true, false);
+  token_win32 = real;
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "rights: unknown"));
 }
 
 }  // namespace

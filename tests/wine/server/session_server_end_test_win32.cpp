@@ -89,7 +89,7 @@ class CountedWaits : public ServedSession {
   void SetUp() override {
     saved_kit_ = kit_win32;
     saved_ = win32;
-    kit_win32.WaitForMultipleObjects = [](DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) {
+    win32.WaitForMultipleObjects = [](DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) {
       ++waits_and_clock_reads;
       return ::WaitForMultipleObjects(count, handles, all, timeout);
     };

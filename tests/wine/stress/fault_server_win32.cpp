@@ -92,7 +92,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   ParseCommandLine(options);
   std::u16string session;
   GetSessionId(options, session);
-  const std::wstring pipe_name = std::wstring(AsWide(kPipeNamePrefix)) + AsWide(session.c_str());
+  const std::wstring pipe_name = AsWide(MakePipeName(session).c_str());
   UniqueHandle waiting(CreateInstance(pipe_name, true));
   if (!waiting) return 1;
   for (;;) {

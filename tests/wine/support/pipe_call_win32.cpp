@@ -18,7 +18,9 @@ constexpr DWORD kCallTimeoutMs = 1000;
 
 std::wstring UniqueSession(const std::wstring& base) { return base + std::to_wstring(GetCurrentProcessId()); }
 
-std::wstring SessionPipeName(const std::wstring& session) { return AsWide(kPipeNamePrefix) + session; }
+std::wstring SessionPipeName(const std::wstring& session) {
+  return AsWide(MakePipeName(std::u16string_view(AsUtf16(session.c_str()), session.size())).c_str());
+}
 
 std::string RequestMessage(const std::wstring& text) {
   const std::vector<unsigned char> message =

@@ -8,7 +8,8 @@
 // A session value no other test run shares: base followed by this process's id.
 std::wstring UniqueSession(const std::wstring& base);
 
-// "\\.\pipe\" followed by the session value: the session's pipe.
+// The session's pipe, as MakePipeName names it for every peer (empty for a
+// session value that names no pipe of its own).
 std::wstring SessionPipeName(const std::wstring& session);
 
 // A request message as the client sends it: the UTF-16 text, then zeros up
