@@ -13,26 +13,15 @@
 // next blank or quote, taken as it is (the client upper-cases it; the
 // benchmark's is upper-case already).
 #include <windows.h>
-// After windows.h, which it needs: NTSTATUS.
-#include <winternl.h>
 
 #include <cstddef>
 #include <cwchar>
 #include <iterator>
 
-// The native functions the client reads the owner with (ntdll.dll's, as the
-// client calls them: the advapi32.dll wrappers would cost their load).
-extern "C" {
-NTSYSAPI NTSTATUS NTAPI NtQuerySecurityObject(HANDLE handle, SECURITY_INFORMATION information,
-                                              PSECURITY_DESCRIPTOR descriptor, ULONG length,
-                                              PULONG length_needed);
-NTSYSAPI NTSTATUS NTAPI RtlGetOwnerSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, PSID* owner,
-                                                      PBOOLEAN owner_defaulted);
-NTSYSAPI NTSTATUS NTAPI NtOpenProcessToken(HANDLE process, ACCESS_MASK access, PHANDLE token);
-NTSYSAPI NTSTATUS NTAPI NtQueryInformationToken(HANDLE token, TOKEN_INFORMATION_CLASS information_class,
-                                                PVOID information, ULONG length, PULONG return_length);
-NTSYSAPI BOOLEAN NTAPI RtlEqualSid(PSID a, PSID b);
-}
+// The native functions the client reads the owner with, declared as it
+// declares them (ntdll.dll's: the advapi32.dll wrappers would cost their
+// load); called here directly, not through the client's table.
+#include "platform/win32/pipe_owner_calls_win32.h"
 
 namespace {
 
