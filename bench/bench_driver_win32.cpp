@@ -3,8 +3,11 @@
 // figures. Nothing is asserted on time; its exit code only says whether every
 // benchmark could run (0) or not (1), or that the arguments were wrong (2).
 //
-//   vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N] [--server-calls N]
-//                   [--check-runs N]
+//   vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--kill-pairs N] [--memory-runs N]
+//                   [--server-calls N] [--check-runs N]
+//
+// --kill-pairs: the pairs of whole runs of vqKillPID and the minimal watcher;
+// as many as --runs without it.
 //
 // It runs from the build's bin folder, where all the programs are, and works
 // in a folder of its own under the temp directory, removed at the end.
@@ -44,6 +47,7 @@ bool ReadArguments(int argc, wchar_t** argv, BenchSettings& settings) {
     if (option == L"--runs") target = &settings.client_runs;
     if (option == L"--cold-runs") target = &settings.cold_runs;
     if (option == L"--kill-runs") target = &settings.kill_runs;
+    if (option == L"--kill-pairs") target = &settings.kill_pairs;
     if (option == L"--memory-runs") target = &settings.memory_runs;
     if (option == L"--server-calls") target = &settings.server_calls;
     if (option == L"--check-runs") target = &settings.check_runs;
@@ -64,11 +68,12 @@ std::wstring WorkFolder() {
 int wmain(int argc, wchar_t** argv) {
   BenchSettings settings;
   if (!ReadArguments(argc, argv, settings)) {
-    std::fprintf(stderr,
-                 "usage: vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N]"
-                 " [--server-calls N] [--check-runs N]"
-                 " (N from 1 to %d)\n",
-                 kLargestCount);
+    std::fprintf(
+        stderr,
+        "usage: vq_bench_driver [--runs N] [--cold-runs N] [--kill-runs N] [--kill-pairs N] [--memory-runs N]"
+        " [--server-calls N] [--check-runs N]"
+        " (N from 1 to %d)\n",
+        kLargestCount);
     return 2;
   }
   settings.work = WorkFolder();

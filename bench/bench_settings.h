@@ -10,6 +10,7 @@ struct BenchSettings {
   int memory_runs = 5;      // runs whose working set is sampled
   int cold_runs = 7;        // client runs per server delay
   int kill_runs = 15;       // terminator runs
+  int kill_pairs = 0;       // interleaved whole runs of vqKillPID and the minimal watcher; 0: client_runs
   int server_calls = 2000;  // timed pairs of calls in the server kit's comparison
   int check_runs = 10;      // full checks of the reference server by vqServerCheck
   std::wstring work;        // an empty folder of the driver's own, trailing backslash

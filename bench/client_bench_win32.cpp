@@ -167,6 +167,7 @@ bool PrepareFolders(const std::wstring& with_logger, const std::wstring& without
          CopyFromBuild(L"vqLogger.dll", with_logger + L"vqLogger.dll") &&
          CopyFromBuild(L"vqPipeServer.exe", with_logger + L"vqPipeServer.exe") &&
          CopyFromBuild(L"vq_bench_minimal_client.exe", with_logger + L"vq_bench_minimal_client.exe") &&
+         CopyFromBuild(L"vq_bench_fair_client.exe", with_logger + L"vq_bench_fair_client.exe") &&
          CopyFromBuild(L"vq_bench_stamped_client.exe", with_logger + L"vq_bench_stamped_client.exe") &&
          CopyFromBuild(L"vqPipeClient.exe", without_logger + L"vqPipeClient.exe");
 }
@@ -175,7 +176,8 @@ bool PrepareFolders(const std::wstring& with_logger, const std::wstring& without
 
 bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
   PrintHeading(
-      "vqPipeClient against a minimal client (warm reference server, /SESSION_ID:BENCH /COMMAND:NO_OP)");
+      "vqPipeClient against a minimal and a fair client (warm reference server, /SESSION_ID:BENCH "
+      "/COMMAND:NO_OP)");
   // As installed, the client has the logging library beside it; the run
   // without it shows what loading the library costs.
   const std::wstring with_logger = settings.work + L"client\\";
@@ -189,7 +191,10 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
     WarmServer server(with_logger + L"vqPipeServer.exe", kSession);
     if (server.Start(L"\"/COMMAND:NO_OP\"")) {
       ran = true;
+      // In this order; the client runs next to the fair client and to the minimal one.
+      enum { kFair, kClient, kMinimal, kNoLogger };
       std::vector<Contender> contenders = {
+          {"fair client (the required work alone)", with_logger + L"vq_bench_fair_client.exe"},
           {"vqPipeClient.exe (vqLogger.dll beside it)", with_logger + L"vqPipeClient.exe"},
           {"minimal client (one CallNamedPipeW)", with_logger + L"vq_bench_minimal_client.exe"},
           {"vqPipeClient.exe (no vqLogger.dll)", without_logger + L"vqPipeClient.exe"},
@@ -201,7 +206,8 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
       }
       // Each round runs every program once, in turn forwards and backwards, so
       // that no program always follows the same one; the client and the
-      // minimal client always run next to each other, as one pair.
+      // minimal client always run next to each other, as one pair, and so do
+      // the client and the fair client.
       for (int i = 0; i < settings.client_runs; ++i) {
         if (i % 2 == 0) {
           for (Contender& contender : contenders) RunOnce(contender, true, phases);
@@ -210,8 +216,8 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
         }
       }
       const RunSummary calls = TimeDirectCalls(settings.client_runs);
-      const TimedRun client_peaks = LargestPeaks(contenders[0].program, settings.memory_runs);
-      const TimedRun minimal_peaks = LargestPeaks(contenders[1].program, settings.memory_runs);
+      const TimedRun client_peaks = LargestPeaks(contenders[kClient].program, settings.memory_runs);
+      const TimedRun minimal_peaks = LargestPeaks(contenders[kMinimal].program, settings.memory_runs);
       figures.client_peak_bytes = client_peaks.peak_working_set;
       figures.client_private_bytes = client_peaks.peak_private_bytes;
       figures.minimal_client_peak_bytes = minimal_peaks.peak_working_set;
@@ -234,15 +240,23 @@ bool RunClientBench(const BenchSettings& settings, BenchFigures& figures) {
           "\nratio to the minimal client of the same round (goal: median 1.03 or below with vqLogger.dll)\n");
       PrintRatioColumns();
       PrintRatioRow("vqPipeClient.exe, vqLogger.dll beside it",
-                    PairRatios(contenders[0].times, contenders[1].times));
+                    PairRatios(contenders[kClient].times, contenders[kMinimal].times));
       PrintRatioRow("vqPipeClient.exe, no vqLogger.dll",
-                    PairRatios(contenders[2].times, contenders[1].times));
+                    PairRatios(contenders[kNoLogger].times, contenders[kMinimal].times));
       std::printf("ratio of the medians: %.3f with vqLogger.dll, %.3f without\n",
-                  Ratio(summaries[0].median, summaries[1].median),
-                  Ratio(summaries[2].median, summaries[1].median));
+                  Ratio(summaries[kClient].median, summaries[kMinimal].median),
+                  Ratio(summaries[kNoLogger].median, summaries[kMinimal].median));
+      std::printf(
+          "\nratio to the fair client of the same round (the same required work, each step in the\n"
+          "smallest way: vqLogger.dll, the run guard, the pipe's owner, the pipe call; goal: median 1.005 "
+          "or below)\n");
+      PrintRatioColumns();
+      PrintRatioRow("vqPipeClient.exe / fair client",
+                    PairRatios(contenders[kClient].times, contenders[kFair].times));
+      std::printf("ratio of the medians: %.3f\n", Ratio(summaries[kClient].median, summaries[kFair].median));
       PrintPhases(phases, settings.client_runs);
       figures.warm_call_median_ms = calls.runs > 0 ? calls.median : -1;
-      figures.warm_client_median_ms = summaries[0].runs > 0 ? summaries[0].median : -1;
+      figures.warm_client_median_ms = summaries[kClient].runs > 0 ? summaries[kClient].median : -1;
     } else {
       std::printf("the reference server did not answer within %lu ms\n", kServerReadyMs);
     }

@@ -116,7 +116,8 @@ void ComparePairs(const BenchSettings& settings, const std::wstring& directory) 
     WholeRunOnEndedVictim(directory, kTerminator);
     WholeRunOnEndedVictim(directory, kMinimalWatcher);
   }
-  for (int i = 0; i < settings.client_runs; ++i) {
+  const int pairs = settings.kill_pairs > 0 ? settings.kill_pairs : settings.client_runs;
+  for (int i = 0; i < pairs; ++i) {
     if (i % 2 == 0) {
       terminator_runs.push_back(WholeRunOnEndedVictim(directory, kTerminator));
       minimal_runs.push_back(WholeRunOnEndedVictim(directory, kMinimalWatcher));
@@ -128,12 +129,12 @@ void ComparePairs(const BenchSettings& settings, const std::wstring& directory) 
   std::printf(
       "\n%d interleaved pairs, after %d untimed ones: each watcher's whole run, from CreateProcessW to its\n"
       "end, on a victim that has ended already, each run %lu ms after the one before\n",
-      settings.client_runs, settings.warm_up_runs, kSettleMs);
+      pairs, settings.warm_up_runs, kSettleMs);
   PrintSummaryColumns("program");
   PrintSummaryRow("vqKillPID.exe", Summarize(Succeeded(terminator_runs)),
-                  settings.client_runs - static_cast<int>(Succeeded(terminator_runs).size()));
+                  pairs - static_cast<int>(Succeeded(terminator_runs).size()));
   PrintSummaryRow("minimal watcher (one wait, ExitProcess)", Summarize(Succeeded(minimal_runs)),
-                  settings.client_runs - static_cast<int>(Succeeded(minimal_runs).size()));
+                  pairs - static_cast<int>(Succeeded(minimal_runs).size()));
   std::printf("ratio to the minimal watcher of the same pair (goal: median 1.005 or below)\n");
   PrintRatioColumns();
   PrintRatioRow("vqKillPID.exe", PairRatios(terminator_runs, minimal_runs));

@@ -3,10 +3,10 @@
 # on time. Natively: the portable core under Google Benchmark. Under Wine: the
 # real programs, timed by a Windows-side driver with a wineserver of its own.
 #
-#   sh scripts/bench.sh [--runs N] [--cold-runs N] [--kill-runs N] [--memory-runs N] [--server-calls N]
-#                        [--check-runs N]
+#   sh scripts/bench.sh [--runs N] [--cold-runs N] [--kill-runs N] [--kill-pairs N] [--memory-runs N]
+#                        [--server-calls N] [--check-runs N]
 #
-# The options go to the Windows-side driver (defaults 200, 7, 15, 5, 2000, 10). The builds
+# The options go to the Windows-side driver (defaults 200, 7, 15, as many as --runs, 5, 2000, 10). The builds
 # live in build/bench-native and build/bench-windows, the Wine prefix in
 # build/bench-windows/wineprefix. The whole run takes a minute or two.
 set -eu

@@ -23,9 +23,11 @@
 // pipe") when the pipe cannot be created, above all because another server
 // of the same session already serves it.
 //
-// It tells what the kit does, one line per event of the kit's hook, as debug
-// output ("vqPipeServer: instance 1: client dropped: ..."), which a
-// debugger or a viewer of debug output shows and the system otherwise drops.
+// It tells, through the kit's hook, what goes wrong and why it ends, one line
+// per event, as debug output ("vqPipeServer: instance 1: client dropped:
+// ..."), which a debugger or a viewer of debug output shows and the system
+// otherwise drops. The three events of every client served (accepted,
+// request read, reply written) are not written: see DebugOutputLog.
 #include <windows.h>
 
 #include <string>
@@ -44,6 +46,7 @@ using vq::Request;
 using vq::RequestHandler;
 using vq::ServerEvent;
 using vq::ServerEventHook;
+using vq::ServerEventKind;
 using vq::ServerOptions;
 using vq::SessionServer;
 using vq::SessionServerSettings;
@@ -68,10 +71,18 @@ class ReferenceHandler : public RequestHandler {
   SessionServer& server_;
 };
 
-// Each event of the kit as a line of debug output.
+// The kit's events of trouble and of the end, each as a line of debug output.
+// A client served as it should be makes no line: a line of debug output costs
+// system calls even when nobody listens (under Wine, round trips to the
+// wineserver), and the three lines of every call made each call about 8 %
+// slower than the kit's own (docs/benchmarks.md).
 class DebugOutputLog : public ServerEventHook {
  public:
   void OnServerEvent(const ServerEvent& event) override {
+    if (event.kind == ServerEventKind::kClientAccepted || event.kind == ServerEventKind::kRequestRead ||
+        event.kind == ServerEventKind::kReplyWritten) {
+      return;
+    }
     const std::u16string line = u"vqPipeServer: " + DescribeServerEvent(event) + u"\n";
     win32.OutputDebugStringW(AsWide(line.c_str()));
   }
