@@ -78,4 +78,43 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const testing::TestParamInfo<ExitCase>& row) { return row.param.name; });
 
+IdleRecord Idle(bool with_pipe, const ProcessEnd& end) {
+  IdleRecord record;
+  record.session = u"S1I";
+  record.with_pipe = with_pipe;
+  record.end = end;
+  return record;
+}
+
+struct IdleCase {
+  const char* name;
+  IdleRecord record;
+  bool expect_exit;
+  Line line;
+};
+
+void PrintTo(const IdleCase& row, std::ostream* os) { *os << row.name; }
+
+class IdleJudgements : public testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleJudgements, GiveTheIdleLine) {
+  KeptReport kept;
+  CheckerArguments arguments;
+  arguments.expect_exit = GetParam().expect_exit;
+  JudgeIdle(GetParam().record, arguments, kept.Report());
+  kept.Expect({GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, IdleJudgements,
+    testing::Values(
+        // clang-format off
+        //       name                      record                          expect_exit  line
+        IdleCase{"NotAskedFor",            IdleRecord{},                   false,       {"skip", kRuleIdle, "waited for only with --expect-exit"}},
+        IdleCase{"EndsByItself",           Idle(true, Ended(0, 40)),       true,        {"ok", kRuleIdle, "it ended with exit code 0, 40 ms after its last client"}},
+        IdleCase{"StaysRunning",           Idle(true, Running(5000)),      true,        {"FAIL", kRuleIdle, "expected the server to end (--expect-exit); came: still running 5000 ms after its last client; to fix: end by itself after a time without clients"}},
+        IdleCase{"FreshServerWithoutPipe", Idle(false, {}),                true,        {"FAIL", kRuleIdle, "expected a server to watch; came: a fresh server for the session S1I did not start or make its pipe; to fix: see above"}}),
+    // clang-format on
+    [](const testing::TestParamInfo<IdleCase>& row) { return row.param.name; });
+
 }  // namespace
