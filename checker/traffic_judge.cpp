@@ -45,7 +45,7 @@ class TrafficJudge {
       report_.Pass(kRuleSeveralClients, Decimal(kBurstClients) + " NO_OP requests answered, " +
                                             Decimal(kBackToBackClients) + " one after another and " +
                                             Decimal(kConcurrentThreads) + " clients at a time for " +
-                                            Decimal(kConcurrentThreads * kClientsPerThread));
+                                            Decimal(kConcurrentClients));
       return;
     }
     report_.Fail(kRuleSeveralClients, "every client served with a reply that begins with a decimal number",

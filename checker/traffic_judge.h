@@ -17,7 +17,8 @@
 inline constexpr int kBackToBackClients = 20;
 inline constexpr int kConcurrentThreads = 4;
 inline constexpr int kClientsPerThread = 5;
-inline constexpr int kBurstClients = kBackToBackClients + kConcurrentThreads * kClientsPerThread;
+inline constexpr int kConcurrentClients = kConcurrentThreads * kClientsPerThread;
+inline constexpr int kBurstClients = kBackToBackClients + kConcurrentClients;
 // A client that reads its reply this long after sending its request.
 inline constexpr uint32_t kSlowReaderMs = 300;
 // A server that closes each instance after its client and creates a new

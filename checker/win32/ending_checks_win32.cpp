@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "checker/check_rules.h"
 #include "checker/checked_client.h"
-#include "checker/end_advice.h"
 #include "checker/exit_judge.h"
 #include "checker/start_judge.h"
 #include "checker/win32/check_helpers_win32.h"

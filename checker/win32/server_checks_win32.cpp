@@ -7,7 +7,6 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
-#include "checker/end_advice.h"
 #include "checker/exit_judge.h"
 #include "checker/serving_judge.h"
 #include "checker/session_name.h"
