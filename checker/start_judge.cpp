@@ -13,25 +13,6 @@ constexpr char kFirstInstance[] =
     "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
     "another server serves the session already";
 
-void JudgePipeInTime(const StartRecord& record, CheckReport& report) {
-  const PipeWait& wait = record.wait;
-  const std::string pipe = Utf8Text(record.pipe);
-  const std::string after = Decimal(static_cast<long long>(wait.elapsed_ms)) + " ms";
-  if (wait.appeared && wait.within_schedule) {
-    report.Pass(kRulePipeInTime, pipe + " after " + after + "; the client's call " +
-                                     Decimal(wait.client_finds_it_ms) + " ms after a start finds it");
-  } else if (wait.appeared) {
-    report.Fail(kRulePipeInTime, pipe + " within about 8.2 s", "it appeared after " + after,
-                "create the pipe first, and do slow initialisation afterwards");
-  } else if (wait.process_ended) {
-    const EndAdvice end = AdviseOnEnd(wait.exit_code, EndMoment::kAtStart);
-    report.Fail(kRulePipeInTime, pipe, "no pipe after " + after + "; the server had ended with " + end.seen,
-                end.fix);
-  } else {
-    report.Fail(kRulePipeInTime, pipe, "no pipe after " + after, kReadSession);
-  }
-}
-
 }  // namespace
 
 void JudgeStart(const StartRecord& record, CheckReport& report) {
@@ -51,10 +32,28 @@ void JudgeStart(const StartRecord& record, CheckReport& report) {
     report.Fail(kRuleStart, "a running process", "it had already ended with " + end.seen, end.fix);
   } else {
     report.Pass(kRuleStart, form + "; running");
-    JudgePipeInTime(record, report);
     return;
   }
   report.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
+}
+
+void JudgePipeInTime(const StartRecord& record, CheckReport& report) {
+  const PipeWait& wait = record.wait;
+  const std::string pipe = Utf8Text(record.pipe);
+  const std::string after = Decimal(static_cast<long long>(wait.elapsed_ms)) + " ms";
+  if (wait.appeared && wait.within_schedule) {
+    report.Pass(kRulePipeInTime, pipe + " after " + after + "; the client's call " +
+                                     Decimal(wait.client_finds_it_ms) + " ms after a start finds it");
+  } else if (wait.appeared) {
+    report.Fail(kRulePipeInTime, pipe + " within about 8.2 s", "it appeared after " + after,
+                "create the pipe first, and do slow initialisation afterwards");
+  } else if (wait.process_ended) {
+    const EndAdvice end = AdviseOnEnd(wait.exit_code, EndMoment::kAtStart);
+    report.Fail(kRulePipeInTime, pipe, "no pipe after " + after + "; the server had ended with " + end.seen,
+                end.fix);
+  } else {
+    report.Fail(kRulePipeInTime, pipe, "no pipe after " + after, kReadSession);
+  }
 }
 
 void JudgeWithoutServer(CheckReport& report) {

@@ -40,8 +40,12 @@ struct StartRecord {
   PipeWait wait;
 };
 
-// Reports kRuleStart and kRulePipeInTime.
+// Reports kRuleStart as soon as the start is known, and kRulePipeInTime
+// as not checked when the server is not running.
 void JudgeStart(const StartRecord& record, CheckReport& report);
+// Reports kRulePipeInTime from the record's wait, for a server that was
+// running.
+void JudgePipeInTime(const StartRecord& record, CheckReport& report);
 
 // Reports every rule that needs a running server with a pipe as not
 // checked, so that none is taken for passed.

@@ -58,8 +58,12 @@ class ServerChecks {
         report_);
     pipe_ = AsWide(MakePipeName(session).c_str());
     StartRecord started;
-    const HANDLE server = StartAndWait(start, started);
+    HANDLE server = Start(start, started);
     JudgeStart(started, report_);
+    if (server != nullptr) {
+      if (!WaitForItsPipe(server, started)) server = nullptr;
+      JudgePipeInTime(started, report_);
+    }
     server_ = server;
     if (server != nullptr) {
       const PipeShape shape = InspectPipe(pipe_);
@@ -94,9 +98,9 @@ class ServerChecks {
   }
 
  private:
-  // Starts a server as planned and waits for its pipe, into record; null
-  // when either failed.
-  HANDLE StartAndWait(const ServerStart& start, StartRecord& record) {
+  // Starts a server as planned, into record; null when it did not start or
+  // had ended at once.
+  HANDLE Start(const ServerStart& start, StartRecord& record) {
     record.folder = folder_;
     record.start = start;
     record.pipe = AsUtf16(pipe_.c_str());
@@ -108,9 +112,13 @@ class ServerChecks {
     own_servers_.insert(started.process_id);
     started_id_ = started.process_id;
     record.at_start = LookAtEnd(started.process, 0, win32.GetTickCount64());
-    if (record.at_start.ended) return nullptr;
-    record.wait = WaitForPipe(pipe_, started.process, kLatePipeMs);
-    return record.wait.appeared ? started.process : nullptr;
+    return record.at_start.ended ? nullptr : started.process;
+  }
+  // Waits, into record, for the pipe of the server just started; whether
+  // it appeared.
+  bool WaitForItsPipe(HANDLE server, StartRecord& record) {
+    record.wait = WaitForPipe(pipe_, server, kLatePipeMs);
+    return record.wait.appeared;
   }
 
   ExchangeOptions Options() const {
@@ -141,8 +149,8 @@ class ServerChecks {
       pipe_ = AsWide(MakePipeName(session).c_str());
       StartRecord started;
       const HANDLE server =
-          StartAndWait(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), started);
-      record.with_pipe = server != nullptr;
+          Start(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), started);
+      record.with_pipe = server != nullptr && WaitForItsPipe(server, started);
       if (record.with_pipe) {
         Send(CommandRequestText(kCommandNoOp), Options());
         record.end = LookAtEnd(server, arguments_.idle_wait_ms, win32.GetTickCount64());

@@ -68,6 +68,9 @@ class StartJudgements : public testing::TestWithParam<StartCase> {};
 TEST_P(StartJudgements, GiveTheStartAndPipeLines) {
   KeptReport kept;
   JudgeStart(GetParam().record, kept.Report());
+  // The pipe's line once its wait is over, for a server that was running.
+  if (GetParam().record.created && !GetParam().record.at_start.ended)
+    JudgePipeInTime(GetParam().record, kept.Report());
   kept.Expect(GetParam().lines);
 }
 
