@@ -8,6 +8,14 @@
 // crashed one, the contract's own codes, and any other exit code. Windows
 // gives all of them as the process's exit code.
 
+// A look at a server process: whether it had ended, with which code, and
+// how long after the moment the look is measured from.
+struct ProcessEnd {
+  bool ended = false;
+  uint32_t exit_code = 0;
+  uint64_t after_ms = 0;
+};
+
 struct EndAdvice {
   // "the exit code -11", "status 0xC0000135 (a DLL that it needs was not
   // found)", "a crash: exception 0xC0000005 (access violation)"

@@ -1,8 +1,14 @@
 #include "checker/exchange.h"
 
+#include "protocol/reply.h"
+
 namespace {
 constexpr uint64_t kClosingMomentMs = 100;
 }  // namespace
+
+bool Served(const Exchange& exchange) {
+  return Replied(exchange) && vq::BeginsWithDecimalNumber(exchange.reply);
+}
 
 std::string DescribeExchange(const Exchange& exchange, uint32_t reply_wait_ms) {
   const std::string code = " (error " + std::to_string(exchange.error) + ")";

@@ -51,6 +51,11 @@ struct Exchange {
   }
 };
 
+// A reply that the client reads as a number: what a request asks.
+bool Served(const Exchange& exchange);
+// A reply, whatever its text: what the rules on delivery ask.
+inline bool Replied(const Exchange& exchange) { return exchange.end == ExchangeEnd::kReplied; }
+
 // How the exchange ended, for a report line: "the reply \"42\"", "no reply
 // within 10000 ms", ...
 std::string DescribeExchange(const Exchange& exchange, uint32_t reply_wait_ms);

@@ -2,11 +2,10 @@
 
 #include "checker/check_rules.h"
 #include "checker/end_advice.h"
+#include "checker/report_numbers.h"
+#include "checker/start_judge.h"
 
 namespace {
-
-std::string Decimal(long long number) { return std::to_string(number); }
-std::string Signed(uint32_t code) { return Decimal(static_cast<int32_t>(code)); }
 
 std::string Clients(std::size_t count) {
   return Decimal(static_cast<long long>(count)) + (count == 1 ? " client" : " clients");
@@ -114,6 +113,20 @@ void JudgeExit(const ExitRecord& record, const CheckerArguments& arguments, Chec
       kRuleExit, record.after_exit,
       "after the reply to EXIT (" + DescribeExchange(record.exit, arguments.reply_wait_ms) + ") was read",
       "end the process once the reply to EXIT has been delivered", arguments, report);
+}
+
+void JudgeIdle(const IdleRecord& record, const CheckerArguments& arguments, CheckReport& report) {
+  if (!arguments.expect_exit) {
+    report.Skip(kRuleIdle, "waited for only with --expect-exit");
+  } else if (!record.with_pipe) {
+    report.Fail(
+        kRuleIdle, "a server to watch",
+        "a fresh server for the session " + Utf8Text(record.session) + " did not start or make its pipe",
+        kSeeAbove);
+  } else {
+    JudgeEnd(kRuleIdle, record.end, "after its last client", "end by itself after a time without clients",
+             arguments, report);
+  }
 }
 
 void JudgeEnd(const char* rule, const ProcessEnd& end, const std::string& situation, const std::string& fix,

@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "checker/check_report.h"
+#include "checker/end_advice.h"
 #include "checker/exchange.h"
 
 // The judgement of the rules on how a server ends after /COMMAND:EXIT,
 // made from what the checker's Windows half recorded, so that each verdict
 // can be tested on records alone.
-
-// A look at the server process: whether it had ended, with which code, and
-// how long after the moment the look is measured from.
-struct ProcessEnd {
-  bool ended = false;
-  uint32_t exit_code = 0;
-  uint64_t after_ms = 0;
-};
 
 struct ExitRecord {
   // The server had ended before EXIT could be asked for.
@@ -43,6 +36,19 @@ struct ExitRecord {
 // Reports kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd and
 // kRuleExit.
 void JudgeExit(const ExitRecord& record, const CheckerArguments& arguments, CheckReport& report);
+
+// A fresh server of a session of its own, started to see whether it ends
+// by itself after one client.
+struct IdleRecord {
+  std::u16string session;
+  bool with_pipe = false;  // it started and made its pipe
+  // Waited for up to the idle wait, from the end of its client.
+  ProcessEnd end;
+};
+
+// Reports kRuleIdle; skipped without --expect-exit, when no server is
+// started for it.
+void JudgeIdle(const IdleRecord& record, const CheckerArguments& arguments, CheckReport& report);
 
 // Reports under rule whether the server ended (a pass when it did; a
 // failure only with --expect-exit), in situation.

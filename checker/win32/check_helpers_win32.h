@@ -2,22 +2,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <string>
-
 #include "checker/end_advice.h"
+#include "checker/report_numbers.h"
 #include "platform/win32/win32_calls.h"
 
-// Small pieces that the checks share: numbers as the report writes them,
-// and a bounded look at a process's end.
-
-inline std::string Decimal(long long number) { return std::to_string(number); }
-// An exit code as the signed number the contract's codes are.
-inline std::string Signed(DWORD code) { return Decimal(static_cast<int32_t>(code)); }
-// The milliseconds since the tick count since, as text.
-inline std::string ElapsedMs(ULONGLONG since) {
-  return Decimal(static_cast<long long>(win32.GetTickCount64() - since));
-}
+// Bounded looks at a process's end, which the checks record.
 
 // True, with its exit code, when process has ended or ends within wait_ms.
 inline bool Ended(HANDLE process, DWORD wait_ms, DWORD& code) {
@@ -27,12 +16,18 @@ inline bool Ended(HANDLE process, DWORD wait_ms, DWORD& code) {
   return true;
 }
 
-// True, with what its end tells, when server (if any) has ended or ends
-// within wait_ms: a client that met a missing or dropped pipe then met
-// that end. The wait lets a server that is ending finish it.
-inline bool EndedWith(HANDLE server, EndMoment moment, EndAdvice& advice, DWORD wait_ms = 200) {
+// Looks at process, waiting for its end up to wait_ms; after_ms from since
+// (a tick count).
+inline ProcessEnd LookAtEnd(HANDLE process, DWORD wait_ms, ULONGLONG since) {
+  ProcessEnd end;
   DWORD code = 0;
-  if (server == nullptr || !Ended(server, wait_ms, code)) return false;
-  advice = AdviseOnEnd(code, moment);
-  return true;
+  end.ended = Ended(process, wait_ms, code);
+  end.exit_code = code;
+  end.after_ms = win32.GetTickCount64() - since;
+  return end;
 }
+
+// How long a look at a server that a client met missing or dropping gives
+// it to end: a server that is ending then finishes it, so that its end
+// explains what the client met.
+inline constexpr DWORD kEndingWaitMs = 200;

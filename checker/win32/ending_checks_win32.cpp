@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include "checker/check_rules.h"
 #include "checker/checked_client.h"
-#include "checker/end_advice.h"
 #include "checker/exit_judge.h"
+#include "checker/start_judge.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
@@ -16,10 +15,6 @@ using vq::kCommandNoOp;
 
 namespace {
 
-// From its start, how long a second server of the session may take to end,
-// beyond the time the first took to make its pipe (the second finds the
-// pipe taken only when it tries to make its own).
-constexpr ULONGLONG kSecondServerEndMs = 3000;
 constexpr DWORD kEndedWaitMs = 5000;
 constexpr DWORD kExitWaitMs = 5000;
 // A client that comes while the server ends waits this long for a busy
@@ -32,11 +27,7 @@ constexpr int kMostLateClients = 5;
 // of being served by luck before the end.
 constexpr DWORD kEarlyClientHoldMs = 250;
 
-constexpr char kFirstInstance[] =
-    "create the pipe's first instance with FILE_FLAG_FIRST_PIPE_INSTANCE and end at once when that fails: "
-    "another server serves the session already";
-
-ExchangeOptions Options(const CheckerArguments& arguments, const std::set<DWORD>& own_servers) {
+ExchangeOptions Options(const CheckerArguments& arguments, const std::set<uint32_t>& own_servers) {
   ExchangeOptions options;
   options.reply_wait_ms = arguments.reply_wait_ms;
   options.own_servers = &own_servers;
@@ -51,44 +42,21 @@ Exchange Send(const std::wstring& pipe, const char16_t* command, const ExchangeO
 }  // namespace
 
 void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, ULONGLONG second_started,
-                       ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report) {
-  DWORD code = 0;
-  if (Ended(first, 0, code)) {
-    // -11 is what a first server that took the second's refusal for its
-    // own would end with; any other end is the first's own.
-    const EndAdvice end = AdviseOnEnd(code, EndMoment::kWhileServing);
-    report.Fail(kRuleSecondServer, "the first server still running",
-                "the first ended with " + end.seen + " once a second had started",
-                static_cast<int32_t>(code) == -11 ? kFirstInstance : end.fix);
-    return;
+                       ULONGLONG first_pipe_ms, const std::set<uint32_t>& serving, CheckReport& report) {
+  SecondServerRecord record;
+  record.first = LookAtEnd(first, 0, second_started);
+  record.created = second.process != nullptr;
+  record.create_error = second.error;
+  record.process_id = second.process_id;
+  const bool wait = !record.first.ended && record.created;
+  if (wait) {
+    const ULONGLONG allowed = first_pipe_ms + kSecondServerEndMs;
+    const ULONGLONG spent = win32.GetTickCount64() - second_started;
+    record.second =
+        LookAtEnd(second.process, spent >= allowed ? 0 : static_cast<DWORD>(allowed - spent), second_started);
   }
-  if (second.process == nullptr) {
-    report.Fail(kRuleSecondServer, "a second start, as a client that finds no pipe makes it",
-                "CreateProcessW failed with error " + Decimal(second.error),
-                "let vqPipeServer.exe be started again while it runs");
-    return;
-  }
-  const bool beside = serving.count(second.process_id) > 0;
-  const ULONGLONG allowed = first_pipe_ms + kSecondServerEndMs;
-  const ULONGLONG spent = win32.GetTickCount64() - second_started;
-  const DWORD left = spent >= allowed ? 0 : static_cast<DWORD>(allowed - spent);
-  const bool ended = Ended(second.process, left, code);
-  const std::string fate =
-      ended ? "the second ended by itself with " + Signed(code) + " within " + ElapsedMs(second_started) +
-                  " ms of its start"
-            : "the second was still running " + ElapsedMs(second_started) + " ms after its start";
-  if (beside) {
-    report.Fail(
-        kRuleSecondServer, "clients served by the first server only",
-        "the second (process " + Decimal(second.process_id) + ") served clients while the first ran; " + fate,
-        kFirstInstance);
-  } else if (!ended) {
-    report.Fail(kRuleSecondServer, "the second server to end by itself", fate + " and was ended",
-                kFirstInstance);
-  } else {
-    report.Pass(kRuleSecondServer, fate + ", and served no client");
-  }
-  if (!ended) {
+  JudgeSecondServer(record, serving, report);
+  if (wait && !record.second.ended) {
     win32.TerminateProcess(second.process, 1);
     win32.WaitForSingleObject(second.process, kEndedWaitMs);
   }
@@ -115,16 +83,6 @@ ULONGLONG SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const 
     record.late.push_back(Send(pipe, kCommandNoOp, late_options));
   }
   return closed;
-}
-
-// Looks at server, waiting for its end up to wait_ms; after_ms from since.
-ProcessEnd LookAtEnd(HANDLE server, DWORD wait_ms, ULONGLONG since) {
-  ProcessEnd end;
-  DWORD code = 0;
-  end.ended = Ended(server, wait_ms, code);
-  end.exit_code = code;
-  end.after_ms = win32.GetTickCount64() - since;
-  return end;
 }
 
 ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
@@ -157,11 +115,7 @@ ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_c
 }  // namespace
 
 void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
-               const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report) {
+               const std::set<uint32_t>& own_servers, const CheckerArguments& arguments,
+               CheckReport& report) {
   JudgeExit(RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers)), arguments, report);
-}
-
-void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,
-               const std::string& fix, const CheckerArguments& arguments, CheckReport& report) {
-  JudgeEnd(rule, LookAtEnd(server, wait_ms, since), situation, fix, arguments, report);
 }

@@ -17,7 +17,7 @@
 // processes that served clients (serving). A second still running then is
 // ended.
 void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, ULONGLONG second_started,
-                       ULONGLONG first_pipe_ms, const std::set<DWORD>& serving, CheckReport& report);
+                       ULONGLONG first_pipe_ms, const std::set<uint32_t>& serving, CheckReport& report);
 
 // Reports kRuleExitReply, kRuleClientBeforeExit, kRuleClientDuringEnd and
 // kRuleExit: with a client connected, asks the server on pipe for EXIT,
@@ -25,9 +25,4 @@ void CheckSecondServer(HANDLE first, const StartedServers::StartResult& second, 
 // and waits, bounded, for the end. Only own_servers may serve the pipe. A
 // pipe of one instance (max_instances) leaves none for an early client.
 void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
-               const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report);
-
-// Reports under rule whether server ended within wait_ms of since (a
-// tick count): a pass when it did, a failure only with --expect-exit.
-void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,
-               const std::string& fix, const CheckerArguments& arguments, CheckReport& report);
+               const std::set<uint32_t>& own_servers, const CheckerArguments& arguments, CheckReport& report);

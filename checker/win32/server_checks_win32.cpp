@@ -7,8 +7,10 @@
 
 #include "checker/check_rules.h"
 #include "checker/checked_client.h"
-#include "checker/end_advice.h"
+#include "checker/exit_judge.h"
+#include "checker/serving_judge.h"
 #include "checker/session_name.h"
+#include "checker/start_judge.h"
 #include "checker/win32/check_helpers_win32.h"
 #include "checker/win32/checker_calls_win32.h"
 #include "checker/win32/ending_checks_win32.h"
@@ -19,11 +21,9 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_calls.h"
 #include "protocol/keywords.h"
-#include "protocol/reply.h"
 #include "protocol/request.h"
 #include "protocol/session.h"
 
-using vq::BeginsWithDecimalNumber;
 using vq::kCommandGetProcessId;
 using vq::kCommandNoOp;
 
@@ -31,13 +31,6 @@ namespace {
 
 // Beyond the client's schedule, how long to go on looking for a late pipe.
 constexpr DWORD kLatePipeMs = 5000;
-
-constexpr char kNotChecked[] = "not checked, see above";
-constexpr char kSeeAbove[] = "see above";
-
-bool RepliedWithNumber(const Exchange& exchange) {
-  return exchange.end == ExchangeEnd::kReplied && BeginsWithDecimalNumber(exchange.reply);
-}
 
 // A session that no other process can foresee. Should the system have no
 // random bits to give, the time and the checker's process id still make
@@ -64,14 +57,22 @@ class ServerChecks {
         start.application_path.empty() ? folder_ + u"\\" + kServerExecutableName : start.application_path,
         report_);
     pipe_ = AsWide(MakePipeName(session).c_str());
-    ULONGLONG pipe_ms = 0;
-    const HANDLE server = StartAndWait(start, true, &pipe_ms);
+    StartRecord started;
+    HANDLE server = Start(start, started);
+    JudgeStart(started, report_);
+    if (server != nullptr) {
+      if (!WaitForItsPipe(server, started)) server = nullptr;
+      JudgePipeInTime(started, report_);
+    }
     server_ = server;
     if (server != nullptr) {
-      const PipeShape shape = CheckPipeShape();
-      CheckRequest(kRuleEmptyRequest, std::u16string());
-      CheckRequest(kRuleFullRequest, BuildRequestText(options));
-      CheckReplyEncoding(started_id_);
+      const PipeShape shape = InspectPipe(pipe_);
+      JudgePipeShape(shape, started_id_, own_servers_, report_);
+      JudgeRequest(kRuleEmptyRequest, Request(std::u16string(), Served), arguments_.reply_wait_ms, report_);
+      JudgeRequest(kRuleFullRequest, Request(BuildRequestText(options), Served), arguments_.reply_wait_ms,
+                   report_);
+      JudgeReplyEncoding(Request(CommandRequestText(kCommandGetProcessId), Replied), started_id_,
+                         arguments_.reply_wait_ms, report_);
       // A second server of the session, started as a client that found no
       // pipe would start it, has the traffic checks' time to end.
       const ULONGLONG second_started = win32.GetTickCount64();
@@ -83,126 +84,41 @@ class ServerChecks {
       plan.own_servers = &own_servers_;
       plan.reply_wait_ms = arguments_.reply_wait_ms;
       plan.max_instances = shape.max_instances > 0 ? shape.max_instances : 1;
-      const std::set<DWORD> serving = RunTrafficChecks(plan, report_);
-      CheckSecondServer(server, second, second_started, pipe_ms, serving, report_);
+      const std::set<uint32_t> serving = RunTrafficChecks(plan, report_);
+      CheckSecondServer(server, second, second_started, started.wait.elapsed_ms, serving, report_);
       // After the clients that the other checks count, so that its own
       // connection shifts none of them.
       CheckPipeOwner(pipe_, report_);
       CheckExit(server, pipe_, plan.max_instances, own_servers_, arguments_, report_);
     } else {
-      // Every check still has its line, so that none is taken for passed.
-      for (const char* rule :
-           {kRuleOwnPipe, kRuleMessagePipe, kRuleEmptyRequest, kRuleFullRequest, kRuleReplyEncoding,
-            kRuleSeveralClients, kRuleReplyBeforeDisconnect, kRuleSlowReader, kRuleHangUp,
-            kRulePipeNeverMissing, kRuleSecondServer, kRulePipeOwner, kRuleExitReply, kRuleClientBeforeExit,
-            kRuleClientDuringEnd, kRuleExit}) {
-        report_.Fail(rule, "a server with a pipe to check", kNotChecked, kSeeAbove);
-      }
+      JudgeWithoutServer(report_);
     }
     CheckIdleEnd(session + u"I");
     servers_.EndAll();
   }
 
  private:
-  // Starts a server as planned and waits for its pipe; null when either
-  // failed. Reports both only when report is set. pipe_ms, when given, gets
-  // how long the pipe took to appear.
-  HANDLE StartAndWait(const ServerStart& start, bool report, ULONGLONG* pipe_ms = nullptr) {
-    const std::string form = "application " + Utf8(start.application_path) + ", current directory " +
-                             Utf8(start.current_directory) + ", flags 0x04000420, command line " +
-                             Utf8(start.command_line);
-    if (start.application_path.empty()) {
-      if (report) {
-        report_.Fail(kRuleStart, "a client's folder", "the folder " + Utf8(folder_) + " is not absolute",
-                     "name the server's folder with its drive or share");
-        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
-      }
-      return nullptr;
-    }
+  // Starts a server as planned, into record; null when it did not start or
+  // had ended at once.
+  HANDLE Start(const ServerStart& start, StartRecord& record) {
+    record.folder = folder_;
+    record.start = start;
+    record.pipe = AsUtf16(pipe_.c_str());
+    if (start.application_path.empty()) return nullptr;
     const StartedServers::StartResult started = servers_.Start(start);
-    if (started.process == nullptr) {
-      if (report) {
-        report_.Fail(
-            kRuleStart, "the server started (" + form + ")",
-            "CreateProcessW failed with error " + Decimal(started.error),
-            "put the server, named vqPipeServer.exe, beside the client, as a program that runs there");
-        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
-      }
-      return nullptr;
-    }
+    record.created = started.process != nullptr;
+    record.create_error = started.error;
+    if (!record.created) return nullptr;
     own_servers_.insert(started.process_id);
     started_id_ = started.process_id;
-    DWORD code = 0;
-    if (Ended(started.process, 0, code)) {
-      if (report) {
-        const EndAdvice end = AdviseOnEnd(code, EndMoment::kAtStart);
-        report_.Fail(kRuleStart, "a running process", "it had already ended with " + end.seen, end.fix);
-        report_.Fail(kRulePipeInTime, "a started server", kNotChecked, kSeeAbove);
-      }
-      return nullptr;
-    }
-    if (report) report_.Pass(kRuleStart, form + "; running");
-
-    const PipeWait wait = WaitForPipe(pipe_, started.process, kLatePipeMs);
-    if (pipe_ms != nullptr) *pipe_ms = wait.elapsed_ms;
-    const std::string after = Decimal(static_cast<long long>(wait.elapsed_ms)) + " ms";
-    if (!report) return wait.appeared ? started.process : nullptr;
-    if (wait.appeared && wait.within_schedule) {
-      report_.Pass(kRulePipeInTime, Utf8(pipe_) + " after " + after + "; the client's call " +
-                                        Decimal(wait.client_finds_it_ms) + " ms after a start finds it");
-    } else if (wait.appeared) {
-      report_.Fail(kRulePipeInTime, Utf8(pipe_) + " within about 8.2 s", "it appeared after " + after,
-                   "create the pipe first, and do slow initialisation afterwards");
-    } else if (wait.process_ended) {
-      const EndAdvice end = AdviseOnEnd(wait.exit_code, EndMoment::kAtStart);
-      report_.Fail(kRulePipeInTime, Utf8(pipe_),
-                   "no pipe after " + after + "; the server had ended with " + end.seen, end.fix);
-    } else {
-      report_.Fail(kRulePipeInTime, Utf8(pipe_), "no pipe after " + after, kReadSession);
-    }
-    return wait.appeared ? started.process : nullptr;
+    record.at_start = LookAtEnd(started.process, 0, win32.GetTickCount64());
+    return record.at_start.ended ? nullptr : started.process;
   }
-
-  PipeShape CheckPipeShape() {
-    const PipeShape shape = InspectPipe(pipe_);
-    if (!shape.opened) {
-      for (const char* rule : {kRuleOwnPipe, kRuleMessagePipe}) {
-        report_.Fail(rule, "a pipe that a client can open", "error " + Decimal(shape.open_error),
-                     "let the server's own user open the pipe for reading and writing");
-      }
-      return shape;
-    }
-    if (shape.server_process_id == 0) {
-      report_.Pass(kRuleOwnPipe, "not known: the system did not say which process serves the pipe");
-    } else if (own_servers_.count(shape.server_process_id) > 0) {
-      report_.Pass(kRuleOwnPipe, "process " + Decimal(shape.server_process_id) + ", the started server");
-    } else {
-      report_.Fail(kRuleOwnPipe,
-                   "the pipe served by process " + Decimal(started_id_) + ", the started server",
-                   "process " + Decimal(shape.server_process_id) + " serves it", kOtherServerAdvice);
-    }
-    const std::string seen =
-        "buffers " + Decimal(shape.in_buffer) + " bytes in, " + Decimal(shape.out_buffer) + " out; " +
-        (shape.max_instances >= PIPE_UNLIMITED_INSTANCES ? std::string("unlimited")
-                                                         : Decimal(shape.max_instances)) +
-        " instances";
-    if (shape.message_type && shape.message_read_mode) {
-      report_.Pass(kRuleMessagePipe, "message type, " + seen);
-      return shape;
-    }
-    // Type and read mode each as they came: a message-type pipe may still
-    // refuse message read mode, and an unread type is no byte type.
-    const std::string type = !shape.info_read
-                                 ? "GetNamedPipeInfo failed with error " + Decimal(shape.info_error)
-                             : shape.message_type ? std::string("a message-type pipe")
-                                                  : std::string("a byte-type pipe");
-    const std::string read_mode = shape.message_read_mode ? std::string("PIPE_READMODE_MESSAGE accepted")
-                                                          : "PIPE_READMODE_MESSAGE refused with error " +
-                                                                Decimal(shape.read_mode_error);
-    report_.Fail(kRuleMessagePipe, "a message-type pipe (the client reads it in message mode)",
-                 type + ", " + read_mode,
-                 "create every instance with PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE");
-    return shape;
+  // Waits, into record, for the pipe of the server just started; whether
+  // it appeared.
+  bool WaitForItsPipe(HANDLE server, StartRecord& record) {
+    record.wait = WaitForPipe(pipe_, server, kLatePipeMs);
+    return record.wait.appeared;
   }
 
   ExchangeOptions Options() const {
@@ -216,69 +132,31 @@ class ServerChecks {
     return ExchangeMessage(pipe_, EncodeRequestMessage(text), options, keep_open);
   }
 
-  void CheckRequest(const char* rule, const std::u16string& text) {
-    const Exchange exchange = Send(text, Options());
-    const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
-    EndAdvice end;
-    if (RepliedWithNumber(exchange)) {
-      report_.Pass(rule,
-                   seen + " to " + Decimal(static_cast<long long>(text.size())) + " units of request text");
-    } else if (EndedWith(server_, EndMoment::kWhileServing, end)) {
-      report_.Fail(rule, "a reply that begins with a decimal number",
-                   seen + "; the server had ended with " + end.seen, end.fix);
-    } else {
-      report_.Fail(rule, "a reply that begins with a decimal number", seen, AdviseOn(exchange));
-    }
-  }
-
-  // A reply of several characters, which 8-bit text cannot pass for UTF-16:
-  // the server's process id, as the client reads it.
-  void CheckReplyEncoding(DWORD server_id) {
-    const Exchange exchange = Send(CommandRequestText(kCommandGetProcessId), Options());
-    const std::string seen = DescribeExchange(exchange, arguments_.reply_wait_ms);
-    EndAdvice end;
-    const std::string expected = "UTF-16LE text that the client reads as " + Decimal(server_id) +
-                                 " (the server's process id) or as an "
-                                 "error code below 0";
-    if (exchange.end != ExchangeEnd::kReplied && EndedWith(server_, EndMoment::kWhileServing, end)) {
-      report_.Fail(kRuleReplyEncoding, expected, seen + "; the server had ended with " + end.seen, end.fix);
-    } else if (exchange.end != ExchangeEnd::kReplied) {
-      report_.Fail(kRuleReplyEncoding, expected, seen, AdviseOn(exchange));
-    } else if (exchange.reading.value == static_cast<int32_t>(server_id)) {
-      report_.Pass(kRuleReplyEncoding, seen + " in " +
-                                           Decimal(static_cast<long long>(exchange.reading.bytes)) +
-                                           " bytes, the server's process id");
-    } else if (exchange.reading.value < 0) {
-      report_.Pass(kRuleReplyEncoding, seen + " in " +
-                                           Decimal(static_cast<long long>(exchange.reading.bytes)) +
-                                           " bytes, an error code: the server does not give its process id");
-    } else {
-      report_.Fail(
-          kRuleReplyEncoding, expected,
-          seen + ", which the client reads as " + Decimal(exchange.reading.value),
-          std::string("answer GET_PROCESS_ID with GetCurrentProcessId() in decimal, or with an error "
-                      "code below 0 when the server does not know it; ") +
-              kUtf16Advice);
-    }
+  // Sends text as a request; the server is looked at when the exchange is
+  // not as good (Served or Replied) should say.
+  RequestRecord Request(const std::u16string& text, bool (*good)(const Exchange&)) {
+    RequestRecord record;
+    record.exchange = Send(text, Options());
+    record.request_units = text.size();
+    if (!good(record.exchange)) record.server = LookAtEnd(server_, kEndingWaitMs, win32.GetTickCount64());
+    return record;
   }
 
   void CheckIdleEnd(const std::u16string& session) {
-    if (!arguments_.expect_exit) {
-      report_.Skip(kRuleIdle, "waited for only with --expect-exit");
-      return;
+    IdleRecord record;
+    record.session = session;
+    if (arguments_.expect_exit) {
+      pipe_ = AsWide(MakePipeName(session).c_str());
+      StartRecord started;
+      const HANDLE server =
+          Start(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), started);
+      record.with_pipe = server != nullptr && WaitForItsPipe(server, started);
+      if (record.with_pipe) {
+        Send(CommandRequestText(kCommandNoOp), Options());
+        record.end = LookAtEnd(server, arguments_.idle_wait_ms, win32.GetTickCount64());
+      }
     }
-    pipe_ = AsWide(MakePipeName(session).c_str());
-    HANDLE server =
-        StartAndWait(PlanCheckedStart(folder_, CheckedClientOptions(session, kCommandNoOp)), false);
-    if (server == nullptr) {
-      report_.Fail(kRuleIdle, "a server to watch",
-                   "a fresh server for the session " + Utf8(session) + " did not start or make its pipe",
-                   kSeeAbove);
-      return;
-    }
-    Send(CommandRequestText(kCommandNoOp), Options());
-    ReportEnd(kRuleIdle, server, arguments_.idle_wait_ms, win32.GetTickCount64(), "after its last client",
-              "end by itself after a time without clients", arguments_, report_);
+    JudgeIdle(record, arguments_, report_);
   }
 
   const std::u16string folder_;
@@ -287,7 +165,7 @@ class ServerChecks {
   StartedServers servers_;
   std::wstring pipe_;
   // Every server started, and the last; only these may serve the pipe.
-  std::set<DWORD> own_servers_;
+  std::set<uint32_t> own_servers_;
   DWORD started_id_ = 0;
   HANDLE server_ = nullptr;  // the server under check, once its pipe is there
 };

@@ -10,6 +10,8 @@
 #include "protocol/call_schedule.h"
 #include "protocol/request.h"
 
+static_assert(kUnlimitedInstances == PIPE_UNLIMITED_INSTANCES,
+              "a pipe without a limit reports 255 instances");
 static_assert(kMessageBytes == 67062, "the texts of a reply too long and their advice name the message size");
 namespace {
 
@@ -113,7 +115,9 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
     // The pause between looks is a wait for the server's end.
     if (win32.WaitForSingleObject(process, kLookEveryMs) == WAIT_OBJECT_0) {
       wait.process_ended = true;
-      win32.GetExitCodeProcess(process, &wait.exit_code);
+      DWORD code = 0;
+      win32.GetExitCodeProcess(process, &code);
+      wait.exit_code = code;
       return wait;
     }
   }
@@ -140,8 +144,14 @@ PipeShape InspectPipe(const std::wstring& pipe_name) {
   if (!pipe) return shape;
   shape.opened = true;
   DWORD flags = 0;
-  shape.info_read = win32.GetNamedPipeInfo(pipe.Get(), &flags, &shape.out_buffer, &shape.in_buffer,
-                                           &shape.max_instances) != FALSE;
+  DWORD out_buffer = 0;
+  DWORD in_buffer = 0;
+  DWORD max_instances = 0;
+  shape.info_read =
+      win32.GetNamedPipeInfo(pipe.Get(), &flags, &out_buffer, &in_buffer, &max_instances) != FALSE;
+  shape.out_buffer = out_buffer;
+  shape.in_buffer = in_buffer;
+  shape.max_instances = max_instances;
   if (shape.info_read) {
     shape.message_type = (flags & PIPE_TYPE_MESSAGE) != 0;
   } else {

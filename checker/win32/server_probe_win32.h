@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "checker/exchange.h"
+#include "checker/serving_judge.h"
+#include "checker/start_judge.h"
 #include "platform/win32/unique_handle.h"
 #include "protocol/call_schedule.h"
 #include "protocol/server_start.h"
@@ -43,15 +46,6 @@ class StartedServers {
   std::vector<UniqueHandle> processes_;
 };
 
-struct PipeWait {
-  bool appeared = false;
-  bool within_schedule = false;       // in time for one of the client's 20 calls
-  long long client_finds_it_ms = -1;  // the time of the client's first call that finds it
-  bool process_ended = false;
-  DWORD exit_code = 0;
-  ULONGLONG elapsed_ms = 0;  // from the start to the look that found it
-};
-
 // Looks for the pipe every few milliseconds from the server's start until
 // the client's 20 calls after a start are over (8176 ms of pauses), and, to
 // say how late it is, on up to extra_ms more; ends early when the server
@@ -62,20 +56,6 @@ PipeWait WaitForPipe(const std::wstring& pipe_name, HANDLE process, DWORD extra_
 // calls come at 0, 16, 48, 112, ... ms); -1 when its last call comes
 // before.
 long long FirstClientCallAtOrAfter(ULONGLONG ms);
-
-struct PipeShape {
-  bool opened = false;
-  DWORD open_error = 0;
-  bool info_read = false;  // GetNamedPipeInfo succeeded, so message_type and the sizes are the pipe's
-  DWORD info_error = 0;
-  bool message_type = false;
-  DWORD out_buffer = 0;
-  DWORD in_buffer = 0;
-  DWORD max_instances = 0;
-  bool message_read_mode = false;  // the client's PIPE_READMODE_MESSAGE was accepted
-  DWORD read_mode_error = 0;
-  DWORD server_process_id = 0;  // the process that serves the instance; 0 when the system could not say
-};
 
 // Opens the pipe as a client and reads its type, buffers and instances.
 PipeShape InspectPipe(const std::wstring& pipe_name);
@@ -95,7 +75,7 @@ struct ExchangeOptions {
   bool hang_up = false;
   // The processes that the checker started: an instance served by any
   // other is not talked to. Null: not looked at.
-  const std::set<DWORD>* own_servers = nullptr;
+  const std::set<uint32_t>* own_servers = nullptr;
   // Once connected, and before the request is written: set to the open
   // connection, for the caller to hold the instance while it does
   // something else; the request goes on when it returns.
