@@ -21,7 +21,6 @@ namespace {
 // pipe taken only when it tries to make its own).
 constexpr ULONGLONG kSecondServerEndMs = 3000;
 constexpr DWORD kEndedWaitMs = 5000;
-constexpr DWORD kExitWaitMs = 5000;
 // A client that comes while the server ends waits this long for a busy
 // instance: the server is meant to be going.
 constexpr DWORD kLateBusyWaitMs = 100;
@@ -128,7 +127,7 @@ ProcessEnd LookAtEnd(HANDLE server, DWORD wait_ms, ULONGLONG since) {
 }
 
 ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
-                      const ExchangeOptions& options) {
+                      const ExchangeOptions& options, DWORD exit_wait_ms) {
   ExitRecord record;
   record.before = LookAtEnd(server, 0, win32.GetTickCount64());
   if (record.before.ended) return record;
@@ -150,7 +149,7 @@ ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_c
   }
   // No early client, or no instance took it: EXIT without it.
   if (!record.early_connected) closed = SendExitAndLateClients(server, pipe, options, record);
-  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, kExitWaitMs, closed);
+  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, exit_wait_ms, closed);
   return record;
 }
 
@@ -158,7 +157,9 @@ ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_c
 
 void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
                const std::set<DWORD>& own_servers, const CheckerArguments& arguments, CheckReport& report) {
-  JudgeExit(RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers)), arguments, report);
+  JudgeExit(
+      RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers), arguments.exit_wait_ms),
+      arguments, report);
 }
 
 void ReportEnd(const char* rule, HANDLE server, DWORD wait_ms, ULONGLONG since, const std::string& situation,

@@ -389,9 +389,11 @@ TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
   EXPECT_TRUE(run.Failed(kRuleIdle)) << run.LineOf(kRuleIdle);
 }
 
+// A server that stays is waited for only as long as --exit-wait-ms says; the
+// correct servers above end well within the default.
 TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterExit) {
-  const CheckerRun run =
-      RunChecker(L"vq_handwritten_server_stays_after_exit.exe", L"--expect-exit --idle-wait-ms 100");
+  const CheckerRun run = RunChecker(L"vq_handwritten_server_stays_after_exit.exe",
+                                    L"--expect-exit --idle-wait-ms 100 --exit-wait-ms 300");
   SCOPED_TRACE(run.output);
   EXPECT_EQ(1u, run.exit_code);
   ExpectOneLinePerCheck(run, std::size(kAllRules));
@@ -462,6 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CheckerUsage,
     testing::Values(
         UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
+        UsageCase{"ExitWaitTooLong", L"--exit-wait-ms 86400001", 2,
+                  "--exit-wait-ms needs a number of milliseconds from 0 to 86400000"},
         UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
         UsageCase{"NoReplyWait", L"--reply-wait-ms 0", 2, "--reply-wait-ms needs a number"},
         // The checker's own file, named by its name in the current directory.

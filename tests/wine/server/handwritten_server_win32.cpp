@@ -17,6 +17,7 @@
 //     ends by itself after a minute.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -251,6 +252,17 @@ int ServeFromChild() {
   return static_cast<int>(code);
 }
 
+// True for the first process of this program in the session: it holds a
+// named event of the session from then on, which a second finds there. Only
+// the first is late with its pipe; a second would find the pipe taken after
+// the delay as it does at once, and the checker would wait the delay out again.
+bool FirstOfItsSession() {
+  std::wstring session = pipe_name.substr(std::wstring(L"\\\\.\\pipe\\").size());
+  std::replace(session.begin(), session.end(), L'\\', L'_');
+  CreateEventW(nullptr, TRUE, FALSE, (L"Local\\vq_handwritten_late_" + session).c_str());
+  return GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 int Serve() {
   // The mistake of HW_START_STATUS: the process never runs, as when the
   // loader misses a DLL (0xC0000135) and ends it with its status.
@@ -260,7 +272,7 @@ int Serve() {
   }
   pipe_name = PipeNameFromCommandLine();
   if (pipe_name.empty()) return -7;
-  if (HW_PIPE_DELAY_MS > 0) Sleep(HW_PIPE_DELAY_MS);
+  if (HW_PIPE_DELAY_MS > 0 && FirstOfItsSession()) Sleep(HW_PIPE_DELAY_MS);
   server_ends = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE first = CreateInstance(true);
   if (first == INVALID_HANDLE_VALUE) {
