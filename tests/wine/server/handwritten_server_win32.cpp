@@ -39,6 +39,7 @@ HANDLE server_ends = nullptr;            // set once EXIT has been answered and 
 std::atomic<bool> ending{false};         // the same, read without a call
 std::atomic<bool> exit_answered{false};  // EXIT has been answered
 std::atomic<int> clients{0};
+std::atomic<int> being_served{0};  // clients taken in and not yet let go, but for those dropped
 
 // The session's pipe name from the command line, or empty.
 std::wstring PipeNameFromCommandLine() {
@@ -161,6 +162,12 @@ Served ServeClient(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer) {
     Sleep(kLifetimeMs);
     return Served::kEndInstance;
   }
+  struct BeingServed {
+    BeingServed() { ++being_served; }
+    ~BeingServed() { --being_served; }
+    BeingServed(const BeingServed&) = delete;
+    BeingServed& operator=(const BeingServed&) = delete;
+  } served;
   DWORD bytes = 0;
   std::fill(buffer.begin(), buffer.end(), L'\0');
   if (!Read(pipe, event, buffer, kRequestReadMs, bytes)) {
@@ -286,6 +293,12 @@ int Serve() {
       threads.push_back(CreateThread(nullptr, 0, &ServeInstance, instance, 0, nullptr));
   }
   WaitForSingleObject(server_ends, kLifetimeMs);
+  // The variant that drops the clients after EXIT still serves those it took
+  // in before (its threads that drop clients are not waited for): it ends
+  // once they are done, however slowly a loaded machine lets them finish.
+  if (HW_DROPS_CLIENTS_AFTER_EXIT) {
+    for (int tries = 0; tries < 1000 && being_served > 0; ++tries) Sleep(10);
+  }
   // Every instance finishes its client first (the mistake: it ends under them).
   if (!HW_DROPS_CLIENTS_AFTER_EXIT && !HW_ENDS_UNDER_CLIENTS)
     WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kRequestReadMs * 2);
