@@ -68,8 +68,8 @@ std::string CheckReport::Summary() const {
 }
 
 std::string CheckerUsage() {
-  return "usage: vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [--junit FILE] "
-         "[FOLDER]\n"
+  return "usage: vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] "
+         "[--exit-wait-ms N] [--junit FILE] [FOLDER]\n"
          "       vqServerCheck.exe --help | --version\n"
          "Starts FOLDER\\vqPipeServer.exe (default: this program's folder) as vqPipeClient starts it and\n"
          "checks it against the server contract, one line per check. Exit code 0 only when every check\n"
@@ -79,6 +79,8 @@ std::string CheckerUsage() {
          "  --idle-wait-ms N   with --expect-exit: how long to wait for a server without clients to end\n"
          "                     (default 5000)\n"
          "  --reply-wait-ms N  how long to wait for each reply (default 10000, at least 500)\n"
+         "  --exit-wait-ms N   how long to wait for the server to end after the reply to /COMMAND:EXIT\n"
+         "                     (default 5000)\n"
          "  --junit FILE       also write the checks to FILE as JUnit XML, one test case per rule\n"
          "  --help             this text\n"
          "  --version          the checker's version\n";
@@ -102,14 +104,19 @@ bool ParseCheckerArguments(const std::vector<std::u16string>& arguments, Checker
       parsed.junit_file = arguments[++i];
     } else if (argument == u"--expect-exit") {
       parsed.expect_exit = true;
-    } else if (argument == u"--idle-wait-ms" || argument == u"--reply-wait-ms") {
-      const bool idle = argument == u"--idle-wait-ms";
-      unsigned& target = idle ? parsed.idle_wait_ms : parsed.reply_wait_ms;
-      const int32_t least = idle ? 0 : kShortestReplyWaitMs;
+    } else if (argument == u"--idle-wait-ms" || argument == u"--reply-wait-ms" ||
+               argument == u"--exit-wait-ms") {
+      // Only the reply wait has a floor: when a server ends is its own
+      // choice, which fails a check only with --expect-exit.
+      const bool reply = argument == u"--reply-wait-ms";
+      unsigned& target = reply                           ? parsed.reply_wait_ms
+                         : argument == u"--idle-wait-ms" ? parsed.idle_wait_ms
+                                                         : parsed.exit_wait_ms;
+      const int32_t least = reply ? kShortestReplyWaitMs : 0;
       if (i + 1 >= arguments.size() || !ReadMilliseconds(arguments[i + 1], least, target)) {
         error = Ascii(argument) + " needs a number of milliseconds from " + std::to_string(least) + " to " +
                 std::to_string(kLongestWaitMs) +
-                (idle ? "" : ": a shorter wait fails a correct server whose reply a busy machine delays");
+                (reply ? ": a shorter wait fails a correct server whose reply a busy machine delays" : "");
         return false;
       }
       ++i;

@@ -56,6 +56,8 @@ struct CheckerArguments {
   unsigned idle_wait_ms = 5000;
   // How long to wait for each reply.
   unsigned reply_wait_ms = 10000;
+  // How long to wait, after the reply to EXIT was read, for the server to end.
+  unsigned exit_wait_ms = 5000;
   // Where to write the checks as a JUnit XML file; empty: nowhere.
   std::u16string junit_file;
   // Print the usage, or the version, and check nothing.

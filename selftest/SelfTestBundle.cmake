@@ -36,6 +36,13 @@ function(vq_selftest_add)
   endif()
 endfunction()
 
+# vq_selftest_first(name...): the entries that lead the manifest, in this
+# order, before the rest in the order they were added; the runner starts
+# them first.
+function(vq_selftest_first)
+  set_property(GLOBAL PROPERTY VQ_SELFTEST_FIRST ${ARGN})
+endfunction()
+
 # vq_selftest_files(path...): files that are no target's output and that a
 # test program reads from beside itself.
 function(vq_selftest_files)
@@ -67,6 +74,16 @@ endfunction()
 
 function(_vq_selftest_write)
   get_property(entries GLOBAL PROPERTY VQ_SELFTEST_ENTRIES)
+  get_property(first GLOBAL PROPERTY VQ_SELFTEST_FIRST)
+  foreach(name IN LISTS first)
+    if(NOT name IN_LIST entries)
+      message(FATAL_ERROR "vq_selftest_first: ${name} is no entry of the self-test bundle")
+    endif()
+  endforeach()
+  if(first)
+    list(REMOVE_ITEM entries ${first})
+    list(PREPEND entries ${first})
+  endif()
   set(manifest "# vqSelfTest manifest, written by the build: name, time limit in seconds, program, arguments\n")
   set(programs vqSelfTest)
   foreach(name IN LISTS entries)

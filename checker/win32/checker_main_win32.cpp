@@ -1,6 +1,7 @@
 // vqServerCheck: runs a vqPipeServer.exe the way vqPipeClient runs it and
 // checks it against the contract the client relies on. A console program:
-//   vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [--junit FILE] [FOLDER]
+//   vqServerCheck.exe [--expect-exit] [--idle-wait-ms N] [--reply-wait-ms N] [--exit-wait-ms N]
+//                     [--junit FILE] [FOLDER]
 //   vqServerCheck.exe --help | --version
 // One line per check, then a summary; exit code 0 only when every check
 // passed, 1 when one failed, 2 for bad usage.

@@ -16,7 +16,6 @@ using vq::kCommandNoOp;
 namespace {
 
 constexpr DWORD kEndedWaitMs = 5000;
-constexpr DWORD kExitWaitMs = 5000;
 // A client that comes while the server ends waits this long for a busy
 // instance: the server is meant to be going.
 constexpr DWORD kLateBusyWaitMs = 100;
@@ -86,7 +85,7 @@ ULONGLONG SendExitAndLateClients(HANDLE server, const std::wstring& pipe, const 
 }
 
 ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_client,
-                      const ExchangeOptions& options) {
+                      const ExchangeOptions& options, DWORD exit_wait_ms) {
   ExitRecord record;
   record.before = LookAtEnd(server, 0, win32.GetTickCount64());
   if (record.before.ended) return record;
@@ -108,7 +107,7 @@ ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_c
   }
   // No early client, or no instance took it: EXIT without it.
   if (!record.early_connected) closed = SendExitAndLateClients(server, pipe, options, record);
-  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, kExitWaitMs, closed);
+  if (record.exit.end == ExchangeEnd::kReplied) record.after_exit = LookAtEnd(server, exit_wait_ms, closed);
   return record;
 }
 
@@ -117,5 +116,7 @@ ExitRecord RecordExit(HANDLE server, const std::wstring& pipe, bool with_early_c
 void CheckExit(HANDLE server, const std::wstring& pipe, DWORD max_instances,
                const std::set<uint32_t>& own_servers, const CheckerArguments& arguments,
                CheckReport& report) {
-  JudgeExit(RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers)), arguments, report);
+  JudgeExit(
+      RecordExit(server, pipe, max_instances > 1, Options(arguments, own_servers), arguments.exit_wait_ms),
+      arguments, report);
 }

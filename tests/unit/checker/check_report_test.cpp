@@ -69,14 +69,18 @@ TEST(CheckerArguments, DefaultsAndEveryOption) {
   EXPECT_FALSE(parsed.expect_exit);
   EXPECT_EQ(5000u, parsed.idle_wait_ms);
   EXPECT_EQ(10000u, parsed.reply_wait_ms);
+  EXPECT_EQ(5000u, parsed.exit_wait_ms);
 
-  ASSERT_TRUE(ParseCheckerArguments(
-      {u"--expect-exit", u"--idle-wait-ms", u"0", u"C:\\Product\\bin", u"--reply-wait-ms", u"86400000"},
-      parsed, error));
+  ASSERT_TRUE(ParseCheckerArguments({u"--expect-exit", u"--idle-wait-ms", u"0", u"C:\\Product\\bin",
+                                     u"--reply-wait-ms", u"86400000", u"--exit-wait-ms", u"250"},
+                                    parsed, error));
   EXPECT_EQ(u"C:\\Product\\bin", parsed.folder);
   EXPECT_TRUE(parsed.expect_exit);
   EXPECT_EQ(0u, parsed.idle_wait_ms);
   EXPECT_EQ(86400000u, parsed.reply_wait_ms);
+  EXPECT_EQ(250u, parsed.exit_wait_ms);
+  ASSERT_TRUE(ParseCheckerArguments({u"--exit-wait-ms", u"0"}, parsed, error));
+  EXPECT_EQ(0u, parsed.exit_wait_ms);
   EXPECT_FALSE(parsed.help);
   ASSERT_TRUE(ParseCheckerArguments({u"C:\\Product\\bin\""}, parsed, error));
   EXPECT_EQ(u"C:\\Product\\bin\\", parsed.folder);
@@ -132,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Negative",
                 {u"--idle-wait-ms", u"-1"},
                 "--idle-wait-ms needs a number of milliseconds from 0 to 86400000"},
+        BadCase{"ExitWaitMissing",
+                {u"--exit-wait-ms"},
+                "--exit-wait-ms needs a number of milliseconds from 0 to 86400000"},
+        BadCase{"ExitWaitTooLong",
+                {u"--exit-wait-ms", u"86400001"},
+                "--exit-wait-ms needs a number of milliseconds from 0 to 86400000"},
+        BadCase{"ExitWaitNotANumber",
+                {u"--exit-wait-ms", u"soon"},
+                "--exit-wait-ms needs a number of milliseconds from 0 to 86400000"},
         BadCase{"JunitWithoutFile", {u"--junit"}, "--junit needs the name of the file to write"},
         BadCase{"TwoFolders", {u"a", u"b"}, "only one folder can be checked at a time; b is a second one"},
         BadCase{"EmptyFolder",

@@ -45,17 +45,23 @@ std::wstring Arguments(const std::wstring& session, const std::wstring& command)
 
 // A folder with the client and the server that holds each request for a
 // second, long enough that two transactions started together overlap unless
-// something keeps them apart.
+// something keeps them apart. The runs that only start the servers are not
+// held: the event that ends the holds is set until the clients run together.
 class HeldTransactions : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.CopyFromBuild(kClient, kClient));
     ASSERT_TRUE(folder_.CopyFromBuild(L"vq_fake_server_holding.exe", kServer));
+    hold_release_ =
+        UniqueHandle(CreateEventW(nullptr, TRUE, TRUE, HoldReleaseEventName(folder_.Path()).c_str()));
+    ASSERT_TRUE(hold_release_);
   }
 
   // Runs the clients of both sessions at the same time, each against a
   // server already running, and gives their two transactions at the server.
+  // From here on every request is held for its whole second.
   std::vector<Interval> RunTogether(const std::wstring& first, const std::wstring& second) {
+    ResetEvent(hold_release_.Get());
     StartedProcess a = StartProgram(folder_.File(kClient), Arguments(first, L"NO_OP"), folder_.Path());
     StartedProcess b = StartProgram(folder_.File(kClient), Arguments(second, L"NO_OP"), folder_.Path());
     EXPECT_EQ(kServedReply, WaitForExit(a, 15000));
@@ -66,6 +72,7 @@ class HeldTransactions : public testing::Test {
   }
 
   TempFolder folder_;
+  UniqueHandle hold_release_;
 };
 
 TEST_F(HeldTransactions, ClientsOfOneSessionTakeTurns) {
@@ -118,6 +125,10 @@ TEST(ClientRunGuard, AbandonedByAKilledClientIsTakenOver) {
   // processes are timed.
   UniqueHandle guard(CreateMutexW(nullptr, FALSE, session.c_str()));
   ASSERT_TRUE(guard);
+  // Unset, the server holds the first request until its client is killed.
+  const UniqueHandle hold_release(
+      CreateEventW(nullptr, TRUE, FALSE, HoldReleaseEventName(folder.Path()).c_str()));
+  ASSERT_TRUE(hold_release);
 
   StartedProcess holder = StartProgram(folder.File(kClient), Arguments(session, L"FIRST"), folder.Path());
   ASSERT_TRUE(WaitForFile(folder.File(kServerRequestFile), 10000));
@@ -126,6 +137,8 @@ TEST(ClientRunGuard, AbandonedByAKilledClientIsTakenOver) {
   ASSERT_TRUE(Transactions(folder).empty()) << "the first transaction ended before its client was killed";
   ASSERT_TRUE(TerminateProcess(holder.info.process.Get(), 1));
   EXPECT_EQ(1u, WaitForExit(holder, 5000));
+  // What is proven is the guard's hand-over: the second request is not held.
+  SetEvent(hold_release.Get());
 
   EXPECT_EQ(kServedReply, WaitForExit(next, 15000));
   const std::string request = ReadBytes(folder.File(kServerRequestFile));

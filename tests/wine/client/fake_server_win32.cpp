@@ -3,7 +3,8 @@
 //   FAKE_PIPE_DELAY_MS   0: serve at once; > 0: create the pipe that much later;
 //                        -1: never create it
 //   FAKE_ENDS_AT_ONCE    1: end right after recording the start
-//   FAKE_HOLD_MS         how long each request is held before its reply
+//   FAKE_HOLD_MS         how long each request is held before its reply, at
+//                        most: the test can end the holds sooner (fake_records.h)
 // Every start is recorded beside the executable (fake_records.h); the
 // requests it serves are recorded and answered with kFakeServerReply.
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fake_records.h"
+#include "platform/win32/unique_handle.h"
 #include "protocol/keywords.h"
 #include "record_file_win32.h"
 #include "server_kit/win32/session_server_win32.h"
@@ -39,6 +41,17 @@ namespace {
 
 // Short enough that a test server left behind goes away by itself soon.
 constexpr DWORD kIdleMs = 20000;
+
+// Set: the holds end (fake_records.h).
+UniqueHandle hold_release;
+
+void Hold() {
+  if (hold_release) {
+    WaitForSingleObject(hold_release.Get(), FAKE_HOLD_MS);
+  } else {
+    Sleep(FAKE_HOLD_MS);
+  }
+}
 
 unsigned long long Ticks() {
   LARGE_INTEGER now{};
@@ -72,7 +85,7 @@ class RecordingHandler : public RequestHandler {
     const unsigned long long begin = Ticks();
     WriteWholeFile(directory_ + kServerRequestFile, request.message,
                    static_cast<DWORD>(request.message_size));
-    if (FAKE_HOLD_MS > 0) Sleep(FAKE_HOLD_MS);
+    if (FAKE_HOLD_MS > 0) Hold();
     const std::string line = std::to_string(begin) + " " + std::to_string(Ticks()) + "\r\n";
     AppendToFile(directory_ + kServerTransactionsFile, line.data(), static_cast<DWORD>(line.size()));
     return kFakeServerReply;
@@ -95,6 +108,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (FAKE_PIPE_DELAY_MS > 0) Sleep(FAKE_PIPE_DELAY_MS);
 
+  if (FAKE_HOLD_MS > 0)
+    hold_release = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, HoldReleaseEventName(directory).c_str()));
   ServerOptions options;
   ReadProcessCommandLine(options);
   const std::u16string* session = FindServerOption(options, kSessionIdKeyword);

@@ -127,6 +127,10 @@ struct ServerCase {
   // What one of the failing lines must say, or null: for a fault that shows
   // first in whichever check meets it.
   const char* seen_anywhere = nullptr;
+  // How long the checker waits for each reply. A server that never replies
+  // costs each check that talks to it the whole wait, and none of those can
+  // pass: it is checked with the shortest wait that the checker takes.
+  const wchar_t* reply_wait_ms = L"1000";
 };
 
 void PrintTo(const ServerCase& row, std::ostream* os) { *os << row.name; }
@@ -135,7 +139,7 @@ class CheckedServer : public testing::TestWithParam<ServerCase> {};
 
 TEST_P(CheckedServer, FailsExactlyTheRulesItBreaks) {
   const ServerCase& c = GetParam();
-  const CheckerRun run = RunChecker(c.program, L"--reply-wait-ms 1000");
+  const CheckerRun run = RunChecker(c.program, std::wstring(L"--reply-wait-ms ") + c.reply_wait_ms);
   SCOPED_TRACE(run.output);
   EXPECT_EQ(c.failing.empty() && c.failing_any.empty() ? 0u : 1u, run.exit_code);
   ExpectOneLinePerCheck(run);
@@ -189,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRuleEmptyRequest, kRuleFullRequest, kRuleSeveralClients, kRuleReplyBeforeDisconnect},
                    false,
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe},
-                   "no reply within 1000 ms"},
+                   "no reply within 500 ms",
+                   {},
+                   nullptr,
+                   L"500"},
         ServerCase{"LatePipe",
                    L"vq_handwritten_server_late_pipe.exe",
                    {kRulePipeInTime},
@@ -389,9 +396,11 @@ TEST(ServerChecker, ExpectExitWaitsForTheIdleEndAndFailsAServerThatStays) {
   EXPECT_TRUE(run.Failed(kRuleIdle)) << run.LineOf(kRuleIdle);
 }
 
+// A server that stays is waited for only as long as --exit-wait-ms says; the
+// correct servers above end well within the default.
 TEST(ServerChecker, ExpectExitFailsAServerThatStaysAfterExit) {
-  const CheckerRun run =
-      RunChecker(L"vq_handwritten_server_stays_after_exit.exe", L"--expect-exit --idle-wait-ms 100");
+  const CheckerRun run = RunChecker(L"vq_handwritten_server_stays_after_exit.exe",
+                                    L"--expect-exit --idle-wait-ms 100 --exit-wait-ms 300");
   SCOPED_TRACE(run.output);
   EXPECT_EQ(1u, run.exit_code);
   ExpectOneLinePerCheck(run, std::size(kAllRules));
@@ -462,6 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, CheckerUsage,
     testing::Values(
         UsageCase{"BadNumber", L"--idle-wait-ms soon", 2, "--idle-wait-ms needs a number"},
+        UsageCase{"ExitWaitTooLong", L"--exit-wait-ms 86400001", 2,
+                  "--exit-wait-ms needs a number of milliseconds from 0 to 86400000"},
         UsageCase{"EmptyFolder", L"\"\"", 2, "the folder is empty"},
         UsageCase{"NoReplyWait", L"--reply-wait-ms 0", 2, "--reply-wait-ms needs a number"},
         // The checker's own file, named by its name in the current directory.

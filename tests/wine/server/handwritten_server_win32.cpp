@@ -17,6 +17,7 @@
 //     ends by itself after a minute.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ HANDLE server_ends = nullptr;            // set once EXIT has been answered and 
 std::atomic<bool> ending{false};         // the same, read without a call
 std::atomic<bool> exit_answered{false};  // EXIT has been answered
 std::atomic<int> clients{0};
+std::atomic<int> being_served{0};  // clients taken in and not yet let go, but for those dropped
 
 // The session's pipe name from the command line, or empty.
 std::wstring PipeNameFromCommandLine() {
@@ -160,6 +162,12 @@ Served ServeClient(HANDLE pipe, HANDLE event, std::vector<wchar_t>& buffer) {
     Sleep(kLifetimeMs);
     return Served::kEndInstance;
   }
+  struct BeingServed {
+    BeingServed() { ++being_served; }
+    ~BeingServed() { --being_served; }
+    BeingServed(const BeingServed&) = delete;
+    BeingServed& operator=(const BeingServed&) = delete;
+  } served;
   DWORD bytes = 0;
   std::fill(buffer.begin(), buffer.end(), L'\0');
   if (!Read(pipe, event, buffer, kRequestReadMs, bytes)) {
@@ -251,6 +259,17 @@ int ServeFromChild() {
   return static_cast<int>(code);
 }
 
+// True for the first process of this program in the session: it holds a
+// named event of the session from then on, which a second finds there. Only
+// the first is late with its pipe; a second would find the pipe taken after
+// the delay as it does at once, and the checker would wait the delay out again.
+bool FirstOfItsSession() {
+  std::wstring session = pipe_name.substr(std::wstring(L"\\\\.\\pipe\\").size());
+  std::replace(session.begin(), session.end(), L'\\', L'_');
+  CreateEventW(nullptr, TRUE, FALSE, (L"Local\\vq_handwritten_late_" + session).c_str());
+  return GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 int Serve() {
   // The mistake of HW_START_STATUS: the process never runs, as when the
   // loader misses a DLL (0xC0000135) and ends it with its status.
@@ -260,7 +279,7 @@ int Serve() {
   }
   pipe_name = PipeNameFromCommandLine();
   if (pipe_name.empty()) return -7;
-  if (HW_PIPE_DELAY_MS > 0) Sleep(HW_PIPE_DELAY_MS);
+  if (HW_PIPE_DELAY_MS > 0 && FirstOfItsSession()) Sleep(HW_PIPE_DELAY_MS);
   server_ends = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE first = CreateInstance(true);
   if (first == INVALID_HANDLE_VALUE) {
@@ -274,6 +293,12 @@ int Serve() {
       threads.push_back(CreateThread(nullptr, 0, &ServeInstance, instance, 0, nullptr));
   }
   WaitForSingleObject(server_ends, kLifetimeMs);
+  // The variant that drops the clients after EXIT still serves those it took
+  // in before (its threads that drop clients are not waited for): it ends
+  // once they are done, however slowly a loaded machine lets them finish.
+  if (HW_DROPS_CLIENTS_AFTER_EXIT) {
+    for (int tries = 0; tries < 1000 && being_served > 0; ++tries) Sleep(10);
+  }
   // Every instance finishes its client first (the mistake: it ends under them).
   if (!HW_DROPS_CLIENTS_AFTER_EXIT && !HW_ENDS_UNDER_CLIENTS)
     WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, kRequestReadMs * 2);
