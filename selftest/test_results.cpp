@@ -1,30 +1,29 @@
 #include "selftest/test_results.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kFirstLine = "vq-test-results 1";
 
+// Each unit that a field cannot hold as it is, and the letter that stands
+// for it after a backslash.
+constexpr std::pair<char, char> kEscapes[] = {{'\\', '\\'}, {'\t', 't'}, {'\r', 'r'}, {'\n', 'n'}};
+
 std::string Escaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   for (const char unit : text) {
-    switch (unit) {
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '\t':
-        escaped += "\\t";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      default:
-        escaped.push_back(unit);
+    const auto* found = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                     [&](const auto& escape) { return escape.first == unit; });
+    if (found == std::end(kEscapes)) {
+      escaped.push_back(unit);
+    } else {
+      escaped.push_back('\\');
+      escaped.push_back(found->second);
     }
   }
   return escaped;
@@ -39,22 +38,10 @@ std::optional<std::string> Unescaped(std::string_view field) {
       continue;
     }
     if (++at == field.size()) return std::nullopt;
-    switch (field[at]) {
-      case '\\':
-        text.push_back('\\');
-        break;
-      case 't':
-        text.push_back('\t');
-        break;
-      case 'r':
-        text.push_back('\r');
-        break;
-      case 'n':
-        text.push_back('\n');
-        break;
-      default:
-        return std::nullopt;
-    }
+    const auto* found = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                     [&](const auto& escape) { return escape.second == field[at]; });
+    if (found == std::end(kEscapes)) return std::nullopt;
+    text.push_back(found->first);
   }
   return text;
 }
