@@ -4,9 +4,9 @@
 // writes the program's results there (selftest/test_results.h). Without the
 // variable the program runs as it would without the listener.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,13 +82,25 @@ class ResultsListener : public testing::EmptyTestEventListener {
   const std::wstring path_;
 };
 
+// The file that the variable names; empty without it.
+std::wstring ResultsFile() {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetEnvironmentVariableW(kResultsFileVariable, path.data(), static_cast<DWORD>(path.size()));
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetEnvironmentVariableW(kResultsFileVariable, path.data(), static_cast<DWORD>(path.size()));
+  }
+  path.resize(length < path.size() ? length : 0);
+  return path;
+}
+
 // Before main: the variable is taken out of the environment, so that the
 // programs that this one starts do not write over its results.
 [[maybe_unused]] const bool kListening = [] {
-  const wchar_t* path = _wgetenv(kResultsFileVariable);
-  if (path == nullptr || *path == L'\0') return false;
+  const std::wstring path = ResultsFile();
+  if (path.empty()) return false;
   testing::UnitTest::GetInstance()->listeners().Append(new ResultsListener(path));
-  _wputenv((std::wstring(kResultsFileVariable) + L"=").c_str());
+  SetEnvironmentVariableW(kResultsFileVariable, nullptr);
   return true;
 }();
 

@@ -123,8 +123,9 @@ std::wstring ProgramEnvironment(const wchar_t* block, const std::wstring& temp_f
   }
   const std::pair<const wchar_t*, const std::wstring&> settings[] = {
       {L"TMP", temp_folder}, {L"TEMP", temp_folder}, {kResultsFileVariable, results_file}};
-  for (const auto& [name, setting] : settings) {
-    const std::wstring value = std::wstring(name) + L"=" + setting;
+  for (const auto& setting : settings) {
+    const wchar_t* name = setting.first;
+    const std::wstring value = std::wstring(name) + L"=" + setting.second;
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const std::wstring& entry) { return IsNamed(entry, name); });
     if (found != entries.end()) {
