@@ -42,8 +42,9 @@ CaseResult WholeProgramCase(const ManifestEntry& entry, const std::string& messa
   return result;
 }
 
-// What GoogleTest's XML reports, once its markup is gone: no control
-// characters but tab, line feed and carriage return.
+// A message without the control characters (all but tab, line feed and
+// carriage return) that no XML can hold: the JUnit file and the report give
+// GoogleTest's messages as its own XML did, which dropped them.
 std::string WithoutControls(const std::string& text) {
   std::string kept;
   for (const char unit : text) {
