@@ -27,6 +27,13 @@ function(vq_selftest_add)
                           "which the manifest cannot carry: ${argument}")
     endif()
   endforeach()
+  # The program writes its results for vqSelfTest through the listener
+  # (selftest/test_results.h); once, though several entries run it.
+  get_target_property(listening ${program} VQ_SELFTEST_LISTENING)
+  if(NOT listening)
+    target_link_libraries(${program} PRIVATE vq_selftest_results_listener)
+    set_target_properties(${program} PROPERTIES VQ_SELFTEST_LISTENING ON)
+  endif()
   set_property(GLOBAL APPEND PROPERTY VQ_SELFTEST_ENTRIES ${ARG_NAME})
   set_property(GLOBAL PROPERTY VQ_SELFTEST_ENTRY_${ARG_NAME} ${ARG_TIMEOUT} ${program} ${ARG_COMMAND})
   get_property(deferred GLOBAL PROPERTY VQ_SELFTEST_WRITE_DEFERRED)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "selftest/xml_reader.h"
+#include "selftest/test_results.h"
 
 namespace {
 
@@ -42,34 +42,41 @@ CaseResult WholeProgramCase(const ManifestEntry& entry, const std::string& messa
   return result;
 }
 
-// A case element's status: "failure" children make it failed, GoogleTest's
-// result="skipped" (or a "skipped" child) or a test that was not run makes it skipped.
-CaseResult ReadCase(const XmlElement& test_case, const std::string& suite) {
+// A message without the control characters (all but tab, line feed and
+// carriage return) that no XML can hold: the JUnit file and the report give
+// GoogleTest's messages as its own XML did, which dropped them.
+std::string WithoutControls(const std::string& text) {
+  std::string kept;
+  for (const char unit : text) {
+    if (static_cast<unsigned char>(unit) >= 0x20 || unit == '\t' || unit == '\n' || unit == '\r') {
+      kept.push_back(unit);
+    }
+  }
+  return kept;
+}
+
+// A record's status: failure parts make it failed, a skipped part, a result
+// other than "completed" or a test that was not run make it skipped.
+CaseResult ReadCase(const TestRecord& record) {
   CaseResult result;
-  result.suite = suite;
-  const std::string* name = test_case.Attribute("name");
-  const std::string* time = test_case.Attribute("time");
-  const std::string* status = test_case.Attribute("status");
-  const std::string* outcome = test_case.Attribute("result");
-  result.name = name != nullptr ? *name : std::string();
-  result.time_s = time != nullptr ? *time : "0";
-  const std::vector<const XmlElement*> failures = test_case.Children("failure");
-  const std::vector<const XmlElement*> skips = test_case.Children("skipped");
-  if (!failures.empty()) {
+  result.suite = record.suite;
+  result.name = record.name;
+  result.time_s = record.seconds;
+  const TestPart* skip = nullptr;
+  for (const TestPart& part : record.parts) {
+    if (!part.failed) {
+      if (skip == nullptr) skip = &part;
+      continue;
+    }
     result.status = CaseStatus::kFailed;
-    for (const XmlElement* failure : failures) {
-      const std::string* message = failure->Attribute("message");
-      if (result.message.empty() && message != nullptr) result.message = PlaceAndFirstLine(*message);
-      if (!result.detail.empty()) result.detail += "\n";
-      result.detail += failure->text.empty() && message != nullptr ? *message : failure->text;
-    }
-  } else if (!skips.empty() || (outcome != nullptr && *outcome != "completed") ||
-             (status != nullptr && *status != "run")) {
+    if (result.message.empty()) result.message = PlaceAndFirstLine(WithoutControls(part.summary));
+    if (!result.detail.empty()) result.detail += "\n";
+    result.detail += WithoutControls(part.message);
+  }
+  if (result.status == CaseStatus::kFailed) return result;
+  if (skip != nullptr || record.result != "completed" || record.status != "run") {
     result.status = CaseStatus::kSkipped;
-    if (!skips.empty()) {
-      const std::string* message = skips.front()->Attribute("message");
-      result.detail = skips.front()->text.empty() && message != nullptr ? *message : skips.front()->text;
-    }
+    if (skip != nullptr) result.detail = WithoutControls(skip->message);
     // GoogleTest's skip message begins with the place of GTEST_SKIP; the
     // reason follows on the next line.
     const std::size_t reason = result.detail.find('\n');
@@ -80,17 +87,12 @@ CaseResult ReadCase(const XmlElement& test_case, const std::string& suite) {
   return result;
 }
 
-// The cases of GoogleTest's document, or nothing when it is not one.
-std::optional<std::vector<CaseResult>> ReadCases(const std::string& xml) {
-  const XmlOutcome document = ReadXml(xml);
-  if (!document.ok || document.root.name != "testsuites") return std::nullopt;
+// The cases of a test program's results file, or nothing when it is not one.
+std::optional<std::vector<CaseResult>> ReadCases(const std::string& results) {
+  const std::optional<std::vector<TestRecord>> records = ReadTestResults(results);
+  if (!records) return std::nullopt;
   std::vector<CaseResult> cases;
-  for (const XmlElement* suite : document.root.Children("testsuite")) {
-    const std::string* suite_name = suite->Attribute("name");
-    for (const XmlElement* test_case : suite->Children("testcase")) {
-      cases.push_back(ReadCase(*test_case, suite_name != nullptr ? *suite_name : std::string()));
-    }
-  }
+  for (const TestRecord& record : *records) cases.push_back(ReadCase(record));
   return cases;
 }
 
@@ -122,7 +124,7 @@ std::string TailOfOutputEnd(std::string_view end, uint64_t whole_bytes) {
 }
 
 ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
-                                const std::optional<std::string>& xml, const std::string& output) {
+                                const std::optional<std::string>& results, const std::string& output) {
   ProgramResult result;
   result.name = entry.name;
   result.end = end;
@@ -154,7 +156,7 @@ ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& en
                                             tail));
     return result;
   }
-  const std::optional<std::vector<CaseResult>> cases = xml ? ReadCases(*xml) : std::nullopt;
+  const std::optional<std::vector<CaseResult>> cases = results ? ReadCases(*results) : std::nullopt;
   const bool crashed = end.exit_code >= kFirstExceptionCode;
   if (!cases) {
     result.status = crashed ? ProgramStatus::kCrashed : ProgramStatus::kNoResults;

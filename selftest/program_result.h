@@ -8,9 +8,9 @@
 
 #include "selftest/manifest.h"
 
-// What became of one test program's run: its test cases, read from the XML
-// that GoogleTest wrote, or, when the program hung, crashed or wrote none,
-// one failed case that says so.
+// What became of one test program's run: its test cases, read from the
+// results file that it wrote (selftest/test_results.h), or, when the program
+// hung, crashed or wrote none, one failed case that says so.
 
 enum class CaseStatus { kPassed, kFailed, kSkipped };
 
@@ -18,7 +18,7 @@ struct CaseResult {
   // GoogleTest's test suite and test name.
   std::string suite;
   std::string name;
-  // Seconds, as GoogleTest wrote them ("0.012").
+  // Seconds, as GoogleTest gives them ("0.012").
   std::string time_s;
   CaseStatus status = CaseStatus::kPassed;
   // For a failed or skipped case: its first line of explanation, and all of it.
@@ -66,17 +66,17 @@ struct ProgramResult {
   std::size_t Count(CaseStatus status) const;
 };
 
-// The result of entry's run. xml is the file GoogleTest wrote, if any;
+// The result of entry's run. results is the results file it wrote, if any;
 // output is what it printed, or the end of it (end.output_bytes says):
 // - not started: one failed case that says why;
 // - ended at its time limit: one failed case "did not end within N s";
 // - ended for printing too much: one failed case "printed more than N MiB";
-// - no readable XML: one failed case with the exit code (an exception code
-//   such as 0xC0000005 counts as a crash);
-// - XML read: its cases; a failed case is added when the exit code is not 0
+// - no whole results file: one failed case with the exit code (an exception
+//   code such as 0xC0000005 counts as a crash);
+// - results read: its cases; a failed case is added when the exit code is not 0
 //   though no case failed, and when GoogleTest ran no test at all.
 ProgramResult ReadProgramResult(const ManifestEntry& entry, const ProgramEnd& end,
-                                const std::optional<std::string>& xml, const std::string& output);
+                                const std::optional<std::string>& results, const std::string& output);
 
 // "exit code 1", "exception 0xC0000005", as the report gives an exit code.
 std::string DescribeExitCode(uint32_t exit_code);

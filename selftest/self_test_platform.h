@@ -13,10 +13,12 @@
 
 // One test program to start.
 struct ProgramLaunch {
-  // The program's whole path, and its arguments (the runner's own
-  // --gtest_output among them).
+  // The program's whole path, and its arguments.
   std::string program_path;
   std::vector<std::string> arguments;
+  // Where it writes its results: the variable kResultsFileVariable
+  // (selftest/test_results.h) in its environment names this file.
+  std::string results_file;
   // Its current directory, and the folder that its TMP and TEMP name (both
   // exist, both end with a backslash).
   std::string work_folder;

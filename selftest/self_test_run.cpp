@@ -15,8 +15,8 @@ constexpr uint64_t kMsPerSecond = 1000;
 // program that floods its output is ended within this time of passing
 // kMostOutputBytes.
 constexpr uint32_t kOutputCheckMs = 250;
-// GoogleTest's XML of a thousand tests is a few hundred kilobytes; a file
-// larger than this is not what it wrote.
+// The results of a thousand tests are a few hundred kilobytes; a file
+// larger than this is not what a test program wrote.
 constexpr std::size_t kMostResultsBytes = 32u << 20;
 
 enum class Ending { kEnded, kAtLimit, kFlooded };
@@ -40,7 +40,7 @@ Paths PathsOf(const std::string& scratch_folder, const ManifestEntry& entry) {
   paths.work = scratch_folder + entry.name + "\\";
   paths.temp = paths.work + "temp\\";
   paths.output = paths.work + "output.txt";
-  paths.results = paths.work + "results.xml";
+  paths.results = paths.work + "results.txt";
   return paths;
 }
 
@@ -97,7 +97,7 @@ class Runner {
     ProgramLaunch launch;
     launch.program_path = bundle_folder_ + entry.program;
     launch.arguments = entry.arguments;
-    launch.arguments.push_back("--gtest_output=xml:" + paths.results);
+    launch.results_file = paths.results;
     launch.work_folder = paths.work;
     launch.temp_folder = paths.temp;
     launch.output_file = paths.output;
@@ -139,12 +139,13 @@ class Runner {
     // system cannot give (memory for its results, say) makes this one's
     // result say so.
     try {
-      const std::optional<std::string> xml = end.kind == ProgramEnd::Kind::kExited
-                                                 ? platform_.ReadWholeFile(paths.results, kMostResultsBytes)
-                                                 : std::nullopt;
+      const std::optional<std::string> results =
+          end.kind == ProgramEnd::Kind::kExited ? platform_.ReadWholeFile(paths.results, kMostResultsBytes)
+                                                : std::nullopt;
       std::optional<FileEnd> output = platform_.ReadFileEnd(paths.output, kOutputTailBytes);
       if (output) end.output_bytes = output->whole_bytes;
-      results_[index] = ReadProgramResult(entry, end, xml, output ? std::move(output->bytes) : std::string());
+      results_[index] =
+          ReadProgramResult(entry, end, results, output ? std::move(output->bytes) : std::string());
     } catch (const std::exception& error) {
       end.note +=
           std::string(end.note.empty() ? "" : "; ") + "its results could not be read (" + error.what() + ")";

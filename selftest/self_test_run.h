@@ -10,7 +10,7 @@
 // Runs the entries' programs, at most jobs of them at a time, each in a
 // folder of its own under scratch_folder (a path ending with a backslash):
 // "<name>\" is its current directory, "<name>\temp\" its TMP, and its
-// output and GoogleTest's XML are written there. A program still running
+// output and its results file are written there. A program still running
 // at its time limit is ended and the others go on, and so is one whose
 // output grows past kMostOutputBytes; of each output only the last
 // kOutputTailBytes are read. Prints each program's

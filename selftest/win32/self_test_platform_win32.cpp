@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <utility>
 
 #include "platform/win32/win32_calls.h"
 #include "selftest/command_line_quoting.h"
+#include "selftest/test_results.h"
 #include "selftest/win32/self_test_calls_win32.h"
 #include "selftest/win32/self_test_processes_win32.h"
 #include "selftest/win32/self_test_system_win32.h"
@@ -112,13 +114,17 @@ class InheritedHandles {
 
 }  // namespace
 
-std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder) {
+std::wstring ProgramEnvironment(const wchar_t* block, const std::wstring& temp_folder,
+                                const std::wstring& results_file) {
   std::vector<std::wstring> entries;
   for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
     entries.emplace_back(entry);
   }
-  for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-    const std::wstring value = std::wstring(name) + L"=" + temp_folder;
+  const std::pair<const wchar_t*, const std::wstring&> settings[] = {
+      {L"TMP", temp_folder}, {L"TEMP", temp_folder}, {kResultsFileVariable, results_file}};
+  for (const auto& setting : settings) {
+    const wchar_t* name = setting.first;
+    const std::wstring value = std::wstring(name) + L"=" + setting.second;
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const std::wstring& entry) { return IsNamed(entry, name); });
     if (found != entries.end()) {
@@ -173,7 +179,8 @@ LaunchOutcome Win32SelfTestPlatform::Launch(const ProgramLaunch& launch) {
     return outcome;
   }
   LPWCH block = selftest_win32.GetEnvironmentStringsW();
-  std::wstring environment = EnvironmentWithTempFolder(block, WideFromUtf8(launch.temp_folder));
+  std::wstring environment =
+      ProgramEnvironment(block, WideFromUtf8(launch.temp_folder), WideFromUtf8(launch.results_file));
   if (block != nullptr) selftest_win32.FreeEnvironmentStringsW(block);
 
   Run run;

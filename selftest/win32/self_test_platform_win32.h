@@ -82,8 +82,10 @@ static_assert(offsetof(JobProcessIds, ids) == offsetof(JOBOBJECT_BASIC_PROCESS_I
 
 // The environment block of this process (each "NAME=value" ending with a
 // zero, then one more zero), with TMP and TEMP (names compared without
-// regard to case) set to temp_folder, added where missing.
-std::wstring EnvironmentWithTempFolder(const wchar_t* block, const std::wstring& temp_folder);
+// regard to case) set to temp_folder and kResultsFileVariable to
+// results_file, added where missing.
+std::wstring ProgramEnvironment(const wchar_t* block, const std::wstring& temp_folder,
+                                const std::wstring& results_file);
 
 // True where a process that is in a job can be put into a second one
 // (nested jobs: Windows 8 and later). Tried on a suspended copy of

@@ -10,14 +10,14 @@
 #include "selftest/self_test_platform.h"
 
 // What a scripted test program does: it runs for runs_ms of the fake clock,
-// then ends with exit_code, having written xml (if any) as its GoogleTest
-// results and output as what it printed, and leaving processes of the
+// then ends with exit_code, having written results (if any) as its results
+// file and output as what it printed, and leaving processes of the
 // programs processes_left running. While it runs, its output file grows by
 // prints_bytes_per_ms.
 struct ScriptedProgram {
   uint64_t runs_ms = 0;
   uint32_t exit_code = 0;
-  std::optional<std::string> xml;
+  std::optional<std::string> results;
   std::string output;
   std::vector<std::string> processes_left;
   uint64_t prints_bytes_per_ms = 0;
@@ -80,9 +80,7 @@ class FakeSelfTestPlatform : public SelfTestPlatform {
     now_ms = std::max(now_ms, first->second.ends_at_ms);
     first->second.ended = true;
     const Running& ended = first->second;
-    const std::string results =
-        ended.launch.arguments.back().substr(std::string("--gtest_output=xml:").size());
-    if (ended.script.xml) files_[results] = *ended.script.xml;
+    if (ended.script.results) files_[ended.launch.results_file] = *ended.script.results;
     files_[ended.launch.output_file] = ended.script.output;
     return first->first;
   }

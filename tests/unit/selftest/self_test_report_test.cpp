@@ -9,18 +9,19 @@
 
 namespace {
 
-const char kPassXml[] =
-    "<testsuites><testsuite name=\"S\">"
-    "<testcase name=\"A\" status=\"run\" result=\"completed\" time=\"0\"/>"
-    "<testcase name=\"B\" status=\"run\" result=\"skipped\" time=\"0\"><skipped message=\"f.cpp:9&#x0A;"
-    "not enforced by this system: the level was 2\"/></testcase>"
-    "</testsuite></testsuites>";
+const char kPassResults[] =
+    "vq-test-results 1\n"
+    "case\tS\tA\trun\tcompleted\t0\n"
+    "case\tS\tB\trun\tskipped\t0\n"
+    "skipped\tf.cpp:9\\nnot enforced by this system: the level was 2\t"
+    "f.cpp:9\\nnot enforced by this system: the level was 2\n"
+    "end\t2\n";
 
 ProgramResult Passed() {
   ProgramEnd end;
   end.elapsed_ms = 3140;
-  return ReadProgramResult(ManifestEntry{"facts", 60, "windows_facts.exe", {}}, end, std::string(kPassXml),
-                           "passed output");
+  return ReadProgramResult(ManifestEntry{"facts", 60, "windows_facts.exe", {}}, end,
+                           std::string(kPassResults), "passed output");
 }
 
 ProgramResult Failed() {
@@ -28,8 +29,8 @@ ProgramResult Failed() {
   end.exit_code = 1;
   end.elapsed_ms = 41000;
   end.processes_ended = {"vqPipeServer.exe", "cmd.exe"};
-  return ReadProgramResult(ManifestEntry{"client", 120, "client.exe", {}}, end, std::string(kGoogleTestXml),
-                           "failed output\nsecond line");
+  return ReadProgramResult(ManifestEntry{"client", 120, "client.exe", {}}, end,
+                           std::string(kGoogleTestResults), "failed output\nsecond line");
 }
 
 ProgramResult Hung() {

@@ -11,16 +11,14 @@
 
 namespace {
 
-const char kPassXml[] =
-    "<testsuites><testsuite name=\"S\"><testcase name=\"T\" status=\"run\" result=\"completed\" time=\"0\"/>"
-    "</testsuite></testsuites>";
+const char kPassResults[] = "vq-test-results 1\ncase\tS\tT\trun\tcompleted\t0\nend\t1\n";
 
 ManifestEntry Entry(const std::string& name, unsigned limit_s) {
   return ManifestEntry{name, limit_s, name + ".exe", {"--gtest_brief=1"}};
 }
 
 ScriptedProgram Passing(uint64_t runs_ms) {
-  return ScriptedProgram{runs_ms, 0, std::string(kPassXml), "ok\n", {}};
+  return ScriptedProgram{runs_ms, 0, std::string(kPassResults), "ok\n", {}};
 }
 
 class SelfTestRun : public testing::Test {
@@ -31,15 +29,14 @@ class SelfTestRun : public testing::Test {
   FakeSelfTestPlatform platform_;
 };
 
-TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsXmlOutput) {
+TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsResultsFile) {
   platform_.programs["a.exe"] = Passing(100);
   const std::vector<ProgramResult> results = Run({Entry("a", 10)}, 1);
   ASSERT_EQ(1u, platform_.launches.size());
   const ProgramLaunch& launch = platform_.launches[0];
   EXPECT_EQ("C:\\bundle\\a.exe", launch.program_path);
-  EXPECT_EQ((std::vector<std::string>{"--gtest_brief=1",
-                                      "--gtest_output=xml:C:\\Temp\\vqSelfTest-8\\a\\results.xml"}),
-            launch.arguments);
+  EXPECT_EQ((std::vector<std::string>{"--gtest_brief=1"}), launch.arguments);
+  EXPECT_EQ("C:\\Temp\\vqSelfTest-8\\a\\results.txt", launch.results_file);
   EXPECT_EQ("C:\\Temp\\vqSelfTest-8\\a\\", launch.work_folder);
   EXPECT_EQ("C:\\Temp\\vqSelfTest-8\\a\\temp\\", launch.temp_folder);
   EXPECT_EQ("C:\\Temp\\vqSelfTest-8\\a\\output.txt", launch.output_file);
@@ -52,7 +49,7 @@ TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsXmlOutput) {
 }
 
 TEST_F(SelfTestRun, EndsAProgramAtItsLimitAndGoesOn) {
-  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassXml), "waiting\n", {}};
+  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassResults), "waiting\n", {}};
   platform_.programs["after.exe"] = Passing(50);
   const std::vector<ProgramResult> results = Run({Entry("hangs", 3), Entry("after", 10)}, 1);
   ASSERT_EQ(2u, results.size());

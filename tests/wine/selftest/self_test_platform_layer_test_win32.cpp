@@ -218,6 +218,7 @@ class SelfTestPlatformLayer : public testing::Test {
     launch.work_folder = "C:\\T\\a b\\";
     launch.temp_folder = "C:\\T\\a b\\temp\\";
     launch.output_file = "C:\\T\\a b\\output.txt";
+    launch.results_file = "C:\\T\\a b\\results.txt";
     return launch;
   }
 
@@ -257,10 +258,11 @@ TEST_F(SelfTestPlatformLayer, StartsTheProgramSuspendedInAKillOnCloseJobThenResu
   EXPECT_EQ(kInput, world.startup.hStdInput);
   EXPECT_EQ(kOutput, world.startup.hStdOutput);
   EXPECT_EQ(kOutput, world.startup.hStdError);
-  // TMP and TEMP name the program's temp folder; the rest is kept.
-  EXPECT_EQ(
-      Block({L"=C:=C:\\work", L"Path=C:\\Windows", L"TEMP=C:\\T\\a b\\temp\\", L"TMP=C:\\T\\a b\\temp\\"}),
-      world.environment);
+  // TMP and TEMP name the program's temp folder, VQ_SELFTEST_RESULTS its
+  // results file; the rest is kept.
+  EXPECT_EQ(Block({L"=C:=C:\\work", L"Path=C:\\Windows", L"TEMP=C:\\T\\a b\\temp\\",
+                   L"TMP=C:\\T\\a b\\temp\\", L"VQ_SELFTEST_RESULTS=C:\\T\\a b\\results.txt"}),
+            world.environment);
 }
 
 TEST_F(SelfTestPlatformLayer, WithoutNestedJobsTheProgramsChildrenBreakAway) {
@@ -342,13 +344,17 @@ TEST_F(SelfTestPlatformLayer, WithoutNestedJobsEndsWhatDescendsFromTheProgram) {
   EXPECT_EQ((std::vector<std::string>{"left.exe", "left.exe"}), finished.processes_ended);
 }
 
-TEST(EnvironmentWithTempFolder, SetsTmpAndTempWhateverTheirCaseAndAddsWhatIsMissing) {
-  EXPECT_EQ(Block({L"A=1", L"TMP=X\\", L"TEMP=X\\"}),
-            EnvironmentWithTempFolder(Block({L"A=1", L"tmp=old", L"Temp=older"}).c_str(), L"X\\"));
-  EXPECT_EQ(Block({L"TMP=X\\", L"TEMP=X\\"}), EnvironmentWithTempFolder(L"", L"X\\"));
+TEST(ProgramEnvironment, SetsTmpTempAndTheResultsFileWhateverTheirCaseAndAddsWhatIsMissing) {
+  EXPECT_EQ(Block({L"A=1", L"TMP=X\\", L"TEMP=X\\", L"VQ_SELFTEST_RESULTS=X\\r.txt"}),
+            ProgramEnvironment(Block({L"A=1", L"tmp=old", L"Temp=older"}).c_str(), L"X\\", L"X\\r.txt"));
+  EXPECT_EQ(Block({L"TMP=X\\", L"TEMP=X\\", L"VQ_SELFTEST_RESULTS=r"}),
+            ProgramEnvironment(L"", L"X\\", L"r"));
+  // One that vqSelfTest was given (run by another vqSelfTest) is replaced.
+  EXPECT_EQ(Block({L"VQ_SELFTEST_RESULTS=r", L"TMP=X\\", L"TEMP=X\\"}),
+            ProgramEnvironment(Block({L"vq_selftest_results=old"}).c_str(), L"X\\", L"r"));
   // "=C:" entries are the drives' current directories, not variables.
-  EXPECT_EQ(Block({L"=TMP=1", L"TMP=X\\", L"TEMP=X\\"}),
-            EnvironmentWithTempFolder(Block({L"=TMP=1"}).c_str(), L"X\\"));
+  EXPECT_EQ(Block({L"=TMP=1", L"TMP=X\\", L"TEMP=X\\", L"VQ_SELFTEST_RESULTS=r"}),
+            ProgramEnvironment(Block({L"=TMP=1"}).c_str(), L"X\\", L"r"));
 }
 
 // The runner reads its own token through the table it shares with the server

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "case_name.h"
-#include "selftest/xml_reader.h"
 #include "tests/wine/support/files_win32.h"
 #include "tests/wine/support/process_walk_win32.h"
 #include "tests/wine/support/processes_win32.h"
@@ -80,7 +79,46 @@ class SelfTestRunner : public testing::Test {
   std::wstring old_tmp_;
 };
 
-std::vector<const XmlElement*> Cases(const XmlElement& suite) { return suite.Children("testcase"); }
+// The elements of that name in the runner's JUnit file, each from its "<"
+// to its end, in order; the file's layout is the runner's own, and no
+// element holds another of its name.
+std::vector<std::string> Elements(const std::string& xml, const std::string& name) {
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t open = xml.find("<" + name + " ", start);
+    const std::size_t bare = xml.find("<" + name + ">", start);
+    if (bare < open) open = bare;
+    if (open == std::string::npos) return found;
+    const std::size_t tag_end = xml.find('>', open);
+    std::size_t end = std::string::npos;
+    if (tag_end != std::string::npos && xml[tag_end - 1] == '/') {
+      end = tag_end + 1;
+    } else {
+      const std::size_t close = xml.find("</" + name + ">", open);
+      if (close != std::string::npos) end = close + name.size() + 3;
+    }
+    if (end == std::string::npos) return found;
+    found.push_back(xml.substr(open, end - open));
+    start = end;
+  }
+}
+
+// The value of an attribute of the element's opening tag, as written (escaped).
+std::string Attribute(const std::string& element, const std::string& name) {
+  const std::string opening = element.substr(0, element.find('>'));
+  const std::size_t at = opening.find(" " + name + "=\"");
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = at + name.size() + 3;
+  return opening.substr(start, opening.find('"', start) - start);
+}
+
+// The text between the element's opening and closing tags, as written (escaped).
+std::string Text(const std::string& element) {
+  const std::size_t start = element.find('>') + 1;
+  const std::size_t end = element.rfind("</");
+  return end == std::string::npos || end < start ? std::string() : element.substr(start, end - start);
+}
 
 // The runner's two ways of holding the programs: in jobs that nest, and as
 // where jobs do not nest (Windows 7), where a program's children break away
@@ -134,20 +172,25 @@ TEST_P(SelfTestRunnerContainments, RunsEveryProgramAndTellsEachOutcome) {
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(event.Get(), 0))
       << "a test program inherited a handle of vqSelfTest's caller";
 
-  const XmlOutcome results = ReadXml(ReadBytes(results_.File(L"selftest-results.xml")));
-  ASSERT_TRUE(results.ok) << results.error;
-  EXPECT_EQ("9", *results.root.Attribute("tests"));
-  EXPECT_EQ("4", *results.root.Attribute("failures"));
-  EXPECT_EQ("1", *results.root.Attribute("skipped"));
-  const std::vector<const XmlElement*> suites = results.root.Children("testsuite");
-  ASSERT_EQ(6u, suites.size());
-  ASSERT_EQ(4u, Cases(*suites[0]).size());
-  EXPECT_EQ("passing.Fixture", *Cases(*suites[0])[0]->Attribute("classname"));
+  const std::string junit = ReadBytes(results_.File(L"selftest-results.xml"));
+  const std::vector<std::string> root = Elements(junit, "testsuites");
+  ASSERT_EQ(1u, root.size()) << junit;
+  EXPECT_EQ("9", Attribute(root[0], "tests"));
+  EXPECT_EQ("4", Attribute(root[0], "failures"));
+  EXPECT_EQ("1", Attribute(root[0], "skipped"));
+  const std::vector<std::string> suites = Elements(junit, "testsuite");
+  ASSERT_EQ(6u, suites.size()) << junit;
+  const std::vector<std::string> passing = Elements(suites[0], "testcase");
+  ASSERT_EQ(4u, passing.size()) << suites[0];
+  EXPECT_EQ("passing.Fixture", Attribute(passing[0], "classname"));
+  ASSERT_EQ(1u, Elements(passing[1], "skipped").size()) << passing[1];
   EXPECT_EQ("not enforced by this system: the fixture's own reason",
-            *Cases(*suites[0])[1]->Children("skipped")[0]->Attribute("message"));
-  const XmlElement& failure = *Cases(*suites[1])[0]->Children("failure")[0];
-  EXPECT_NE(std::string::npos, failure.text.find("the fixture fails <on purpose> & says so")) << failure.text;
-  EXPECT_EQ(1u, suites[2]->Children("system-out").size());
+            Attribute(Elements(passing[1], "skipped")[0], "message"));
+  const std::vector<std::string> failures = Elements(suites[1], "failure");
+  ASSERT_EQ(1u, failures.size()) << suites[1];
+  EXPECT_NE(std::string::npos, Text(failures[0]).find("the fixture fails &lt;on purpose&gt; &amp; says so"))
+      << failures[0];
+  EXPECT_EQ(1u, Elements(suites[2], "system-out").size());
 
   const std::string report = ReadBytes(results_.File(L"selftest-report.txt"));
   EXPECT_NE(
@@ -190,13 +233,12 @@ TEST_F(SelfTestRunner, EndsAProgramThatFloodsItsOutputAndGoesOn) {
   EXPECT_LT(elapsed, 40000u);
 
   const std::string junit = ReadBytes(results_.File(L"selftest-results.xml"));
-  const XmlOutcome results = ReadXml(junit);
-  ASSERT_TRUE(results.ok) << results.error;
-  const std::vector<const XmlElement*> outputs =
-      results.root.Children("testsuite")[0]->Children("system-out");
+  const std::vector<std::string> suites = Elements(junit, "testsuite");
+  ASSERT_FALSE(suites.empty()) << junit.substr(0, 2000);
+  const std::vector<std::string> outputs = Elements(suites[0], "system-out");
   ASSERT_EQ(1u, outputs.size());
-  EXPECT_EQ(0u, outputs[0]->text.find("[... the first ")) << outputs[0]->text.substr(0, 100);
-  EXPECT_LE(outputs[0]->text.size(), 64100u);
+  EXPECT_EQ(0u, Text(outputs[0]).find("[... the first ")) << outputs[0].substr(0, 100);
+  EXPECT_LE(Text(outputs[0]).size(), 64100u);
   EXPECT_LT(junit.size(), 100000u);
   const std::string report = ReadBytes(results_.File(L"selftest-report.txt"));
   EXPECT_NE(std::string::npos, report.find("Output of flooding:\r\n  [... the first "))
@@ -242,7 +284,7 @@ TEST_F(SelfTestRunner, ListsAndRunsOnlyWhatItIsAskedTo) {
   const std::wstring scratch = ScratchFolder(only.output);
   ASSERT_FALSE(scratch.empty()) << only.output;
   EXPECT_TRUE(FileExists(scratch + L"passing\\temp\\fixture-was-here.txt")) << only.output;
-  EXPECT_TRUE(FileExists(scratch + L"passing\\results.xml"));
+  EXPECT_TRUE(FileExists(scratch + L"passing\\results.txt"));
   EXPECT_EQ(0u, NormalisedPath(scratch).find(NormalisedPath(temp_.Path())));
 }
 
