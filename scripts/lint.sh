@@ -106,7 +106,7 @@ fi
 run_clang_tidy_step() {
   echo "==> [lint] clang-tidy ($("$clang_tidy" --version | sed -n 's/.*version //p')) in $build_dir"
   if ! cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF >"$work/configure.log" 2>&1; then
+      -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF -DVQ_UNITY_TESTS=OFF >"$work/configure.log" 2>&1; then
     cat "$work/configure.log" >&2
     echo "lint: clang-tidy: FAILED: the native build in $build_dir does not configure (see above)" >&2
     return 1

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kPassXml[] =
+const char kPassingXml[] =
     "<testsuites><testsuite name=\"S\"><testcase name=\"T\" status=\"run\" result=\"completed\" time=\"0\"/>"
     "</testsuite></testsuites>";
 
@@ -20,7 +20,7 @@ ManifestEntry Entry(const std::string& name, unsigned limit_s) {
 }
 
 ScriptedProgram Passing(uint64_t runs_ms) {
-  return ScriptedProgram{runs_ms, 0, std::string(kPassXml), "ok\n", {}};
+  return ScriptedProgram{runs_ms, 0, std::string(kPassingXml), "ok\n", {}};
 }
 
 class SelfTestRun : public testing::Test {
@@ -52,7 +52,7 @@ TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsXmlOutput) {
 }
 
 TEST_F(SelfTestRun, EndsAProgramAtItsLimitAndGoesOn) {
-  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassXml), "waiting\n", {}};
+  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassingXml), "waiting\n", {}};
   platform_.programs["after.exe"] = Passing(50);
   const std::vector<ProgramResult> results = Run({Entry("hangs", 3), Entry("after", 10)}, 1);
   ASSERT_EQ(2u, results.size());
