@@ -29,7 +29,9 @@
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
-# CLANG_FORMAT, CLANG_TIDY and RUN_CLANG_TIDY name other binaries.
+# CLANG_FORMAT and CLANG_TIDY name other binaries; RUN_CLANG_TIDY names a
+# run-clang-tidy to run clang-tidy through (by default the script runs one
+# clang-tidy per file itself).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -84,12 +86,12 @@ if [ -z "$clang_format" ]; then
 else
   echo "==> [lint] clang-format ($("$clang_format" --version | sed 's/.*version //'))"
   tracked h cpp >"$work/format-files"
-  : >"$work/unformatted"
-  while IFS= read -r file; do
-    if ! "$clang_format" --dry-run --Werror "$file" >/dev/null 2>&1; then
-      echo "$file" >>"$work/unformatted"
-    fi
-  done <"$work/format-files"
+  # One clang-format per file, as many at a time as there are processors;
+  # each names its file if the file is not formatted.
+  # shellcheck disable=SC2016
+  tr '\n' '\0' <"$work/format-files" |
+    xargs -0 -P "$jobs" -n 1 sh -c '"$0" --dry-run --Werror "$1" >/dev/null 2>&1 || echo "$1"' "$clang_format" |
+    LC_ALL=C sort >"$work/unformatted"
   if [ -s "$work/unformatted" ]; then
     failed="$failed clang-format"
     echo "lint: clang-format: these files are not formatted as .clang-format says:" >&2
@@ -127,7 +129,10 @@ run_clang_tidy_step() {
     return 1
   fi
   tidy_status=0
-  run_clang_tidy="${RUN_CLANG_TIDY:-$(find_tool run-clang-tidy || true)}"
+  # run-clang-tidy only when named: it takes the files in an order of its
+  # own, where the longest (the tests, which expand GoogleTest's macros) may
+  # come last and run alone at the end.
+  run_clang_tidy="${RUN_CLANG_TIDY:-}"
   if [ -n "$run_clang_tidy" ]; then
     # run-clang-tidy takes the files as patterns: escape what a path may hold.
     sed 's/[][\.*^$+?(){}|]/\\&/g; s/^/^/; s/$/$/' "$work/tidy-files" >"$work/tidy-patterns"
@@ -135,12 +140,17 @@ run_clang_tidy_step() {
     "$run_clang_tidy" -quiet -j "$jobs" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build_dir" \
       $(cat "$work/tidy-patterns") >"$work/tidy.log" 2>&1 || tidy_status=1
   else
-    # One clang-tidy per file, in parallel, each into a log of its own.
+    # One clang-tidy per file, as many at a time as there are processors,
+    # each into a log of its own; the largest files first, so that the
+    # longest checks do not run alone at the end.
     mkdir "$work/tidy"
-    # shellcheck disable=SC2016
-    xargs -P "$jobs" -n 1 sh -c \
-      'log="$0/$(echo "$3" | tr / _).log"; "$1" -quiet -p "$2" "$3" >"$log" 2>&1 || echo "$3" >"$log.failed"' \
-      "$work/tidy" "$clang_tidy" "$build_dir" <"$work/tidy-files"
+    while IFS= read -r file; do
+      printf '%s %s\n' "$(wc -c <"$file")" "$file"
+    done <"$work/tidy-files" | sort -k1,1nr -k2 | cut -d' ' -f2- | tr '\n' '\0' |
+      # shellcheck disable=SC2016
+      xargs -0 -P "$jobs" -n 1 sh -c \
+        'log="$0/$(echo "$3" | tr / _).log"; "$1" -quiet -p "$2" "$3" >"$log" 2>&1 || echo "$3" >"$log.failed"' \
+        "$work/tidy" "$clang_tidy" "$build_dir"
     for result in "$work"/tidy/*.failed; do
       if [ -f "$result" ]; then
         tidy_status=1
