@@ -185,12 +185,7 @@ start_lane native-sanitize lane_native native-sanitize
 for preset in $wine_presets; do
   start_lane "$preset" lane_wine "$preset"
 done
-# The static checks are the largest lane in CPU time and the easiest to
-# spread: over a thousand seconds of CPU, one check per file, none waiting on
-# another. They run at a lower priority, on what the builds leave free, so
-# that the builds end first and their Wine tests, which mostly wait, run
-# beside the last checks.
-start_lane lint phase lint "static checks" nice -n 10 sh scripts/lint.sh
+start_lane lint phase lint "static checks" sh scripts/lint.sh
 start_lane fuzz phase fuzz "build, then each target for $fuzz_seconds s side by side" \
   sh scripts/fuzz.sh "$fuzz_seconds"
 
