@@ -8,7 +8,9 @@
 #    server_kit/, checker/ and the self-test runner's selftest/) and the
 #    native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another), configured so that each
+#    test file compiles alone (VQ_UNITY_TESTS=OFF), as clang-tidy must see
+#    it. Of that build only the
 #    generated error-table header, which the tests include, is made. The
 #    Windows-only sources (the win32/ folders, reference/, tests/wine/) are not
 #    in a native build, so clang-tidy does not see them: clang-format and steps
