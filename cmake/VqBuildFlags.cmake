@@ -47,7 +47,8 @@ if(MINGW)
   # Debug information in every object, so that a crash address of a shipped
   # program can be traced to its function and line. It changes no code: the
   # programs linked with -s below are the same bytes with or without it.
-  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-g>")
+  set(VQ_DEBUG_INFO_OPTION "$<$<COMPILE_LANGUAGE:CXX>:-g>")
+  add_compile_options("${VQ_DEBUG_INFO_OPTION}")
   # Release programs carry no symbol table: they are what the package ships.
   # A target with VQ_KEEP_SYMBOLS keeps its symbols and debug information:
   # the second link of a shipped program from which its debug file is taken
@@ -138,4 +139,20 @@ function(vq_runtime_free_library target)
     target_link_options(${target} PRIVATE -Wno-unused-command-line-argument)
   endif()
   target_link_libraries(${target} PRIVATE kernel32)
+endfunction()
+
+# vq_debug_info_only_where_kept(): in the calling folder and those below it,
+# whose objects go only into programs that nothing ships or traces (test
+# programs), debug information only in the configurations that keep it:
+# their Release link strips it again (-s above), and writing it costs about a
+# third of each such object's compile time. The programs come out the same
+# bytes either way.
+function(vq_debug_info_only_where_kept)
+  if(NOT MINGW)
+    return()
+  endif()
+  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
+  list(REMOVE_ITEM options "${VQ_DEBUG_INFO_OPTION}")
+  list(APPEND options "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Release,MinSizeRel>>>:-g>")
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS "${options}")
 endfunction()

@@ -24,11 +24,19 @@ function(vq_other_architecture_build)
   endif()
   set(binary ${CMAKE_BINARY_DIR}/${ARG_NAME})
   list(TRANSFORM ARG_FILES PREPEND ${binary}/bin/ OUTPUT_VARIABLE outputs)
+  # Under make, the build is a recursive make of this one, which shares its
+  # compile jobs (-j); a make started by cmake --build would compile one
+  # file at a time.
+  if(CMAKE_GENERATOR MATCHES "Make")
+    set(build_command $(MAKE) ${ARG_TARGETS})
+  else()
+    set(build_command ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ARG_TARGETS})
+  endif()
   ExternalProject_Add(${ARG_NAME}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${binary}
     CMAKE_ARGS --toolchain ${toolchain} -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DVQ_BUILD_TESTS=OFF -DVQ_INSTALL=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${ARG_TARGETS}
+    BUILD_COMMAND ${build_command}
     INSTALL_COMMAND ""
     # Its own build decides what is out of date.
     BUILD_ALWAYS ON

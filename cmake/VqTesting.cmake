@@ -1,4 +1,9 @@
-# GoogleTest, and the helper that registers a test run under Wine.
+# GoogleTest, and the helpers that register a test run under Wine and that
+# compile a test program's sources in fewer, larger objects.
+
+# The test programs (and GoogleTest, built here for Windows) are stripped
+# when they are linked: their objects need no debug information.
+vq_debug_info_only_where_kept()
 
 include(${PROJECT_SOURCE_DIR}/selftest/SelfTestBundle.cmake)
 
@@ -75,4 +80,36 @@ function(vq_add_wine_test)
       endif()
     endif()
   endif()
+endfunction()
+
+# vq_unity_by_folder(target): the target's sources of each folder under
+# unit/ compile together, at most VQ_UNITY_TEST_GROUP of them in one object:
+# GoogleTest's and the standard library's headers are then read, and their
+# templates compiled and optimised, once for the group instead of once for
+# each file. The files of one folder therefore share one unit of translation:
+# the names in their anonymous namespaces must differ. Sources outside unit/
+# compile alone. scripts/lint.sh turns it off (VQ_UNITY_TESTS): clang-tidy
+# checks each file as it stands.
+option(VQ_UNITY_TESTS "Compile the unit suite's files of each folder together" ON)
+set(VQ_UNITY_TEST_GROUP 5 CACHE STRING "The most unit-suite files compiled together in one object")
+function(vq_unity_by_folder target)
+  if(NOT VQ_UNITY_TESTS)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(folders "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "^unit/([^/]+)/")
+      continue()
+    endif()
+    set(folder ${CMAKE_MATCH_1})
+    if(NOT folder IN_LIST folders)
+      list(APPEND folders ${folder})
+      set(count_${folder} 0)
+    endif()
+    math(EXPR group "${count_${folder}} / ${VQ_UNITY_TEST_GROUP}")
+    math(EXPR count_${folder} "${count_${folder}} + 1")
+    set_property(SOURCE ${source} PROPERTY UNITY_GROUP "${folder}_${group}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()

@@ -8,7 +8,9 @@
 #    server_kit/, checker/ and the self-test runner's selftest/) and the
 #    native tests (tests/unit/,
 #    tests/fakes/), with the compile database of a native build configured in
-#    build/lint (VQ_LINT_BUILD_DIR=dir for another). Of that build only the
+#    build/lint (VQ_LINT_BUILD_DIR=dir for another), configured so that each
+#    test file compiles alone (VQ_UNITY_TESTS=OFF), as clang-tidy must see
+#    it. Of that build only the
 #    generated error-table header, which the tests include, is made. The
 #    Windows-only sources (the win32/ folders, reference/, tests/wine/) are not
 #    in a native build, so clang-tidy does not see them: clang-format and steps
@@ -29,7 +31,9 @@
 # A step whose tool is missing is skipped with a message, not failed
 # (Debian: apt-get install clang-format clang-tidy). Formatting differs
 # between clang-format versions; the project formats with Debian 12's, 14.
-# CLANG_FORMAT, CLANG_TIDY and RUN_CLANG_TIDY name other binaries.
+# CLANG_FORMAT and CLANG_TIDY name other binaries; RUN_CLANG_TIDY names a
+# run-clang-tidy to run clang-tidy through (by default the script runs one
+# clang-tidy per file itself).
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -84,12 +88,12 @@ if [ -z "$clang_format" ]; then
 else
   echo "==> [lint] clang-format ($("$clang_format" --version | sed 's/.*version //'))"
   tracked h cpp >"$work/format-files"
-  : >"$work/unformatted"
-  while IFS= read -r file; do
-    if ! "$clang_format" --dry-run --Werror "$file" >/dev/null 2>&1; then
-      echo "$file" >>"$work/unformatted"
-    fi
-  done <"$work/format-files"
+  # One clang-format per file, as many at a time as there are processors;
+  # each names its file if the file is not formatted.
+  # shellcheck disable=SC2016
+  tr '\n' '\0' <"$work/format-files" |
+    xargs -0 -P "$jobs" -n 1 sh -c '"$0" --dry-run --Werror "$1" >/dev/null 2>&1 || echo "$1"' "$clang_format" |
+    LC_ALL=C sort >"$work/unformatted"
   if [ -s "$work/unformatted" ]; then
     failed="$failed clang-format"
     echo "lint: clang-format: these files are not formatted as .clang-format says:" >&2
@@ -106,7 +110,7 @@ fi
 run_clang_tidy_step() {
   echo "==> [lint] clang-tidy ($("$clang_tidy" --version | sed -n 's/.*version //p')) in $build_dir"
   if ! cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF >"$work/configure.log" 2>&1; then
+      -DVQ_BUILD_TESTS=ON -DVQ_SANITIZE=OFF -DVQ_FUZZ=OFF -DVQ_BENCH=OFF -DVQ_UNITY_TESTS=OFF >"$work/configure.log" 2>&1; then
     cat "$work/configure.log" >&2
     echo "lint: clang-tidy: FAILED: the native build in $build_dir does not configure (see above)" >&2
     return 1
@@ -127,7 +131,10 @@ run_clang_tidy_step() {
     return 1
   fi
   tidy_status=0
-  run_clang_tidy="${RUN_CLANG_TIDY:-$(find_tool run-clang-tidy || true)}"
+  # run-clang-tidy only when named: it takes the files in an order of its
+  # own, where the longest (the tests, which expand GoogleTest's macros) may
+  # come last and run alone at the end.
+  run_clang_tidy="${RUN_CLANG_TIDY:-}"
   if [ -n "$run_clang_tidy" ]; then
     # run-clang-tidy takes the files as patterns: escape what a path may hold.
     sed 's/[][\.*^$+?(){}|]/\\&/g; s/^/^/; s/$/$/' "$work/tidy-files" >"$work/tidy-patterns"
@@ -135,12 +142,17 @@ run_clang_tidy_step() {
     "$run_clang_tidy" -quiet -j "$jobs" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build_dir" \
       $(cat "$work/tidy-patterns") >"$work/tidy.log" 2>&1 || tidy_status=1
   else
-    # One clang-tidy per file, in parallel, each into a log of its own.
+    # One clang-tidy per file, as many at a time as there are processors,
+    # each into a log of its own; the largest files first, so that the
+    # longest checks do not run alone at the end.
     mkdir "$work/tidy"
-    # shellcheck disable=SC2016
-    xargs -P "$jobs" -n 1 sh -c \
-      'log="$0/$(echo "$3" | tr / _).log"; "$1" -quiet -p "$2" "$3" >"$log" 2>&1 || echo "$3" >"$log.failed"' \
-      "$work/tidy" "$clang_tidy" "$build_dir" <"$work/tidy-files"
+    while IFS= read -r file; do
+      printf '%s %s\n' "$(wc -c <"$file")" "$file"
+    done <"$work/tidy-files" | sort -k1,1nr -k2 | cut -d' ' -f2- | tr '\n' '\0' |
+      # shellcheck disable=SC2016
+      xargs -0 -P "$jobs" -n 1 sh -c \
+        'log="$0/$(echo "$3" | tr / _).log"; "$1" -quiet -p "$2" "$3" >"$log" 2>&1 || echo "$3" >"$log.failed"' \
+        "$work/tidy" "$clang_tidy" "$build_dir"
     for result in "$work"/tidy/*.failed; do
       if [ -f "$result" ]; then
         tidy_status=1

@@ -279,15 +279,15 @@ TEST_F(Transaction, StartedServerGetsTheServerCommandLine) {
             fake_.ProcessStarts()[0].command_line);
 }
 
-struct GuardCase {
+struct StartGuardCase {
   const char* name;
   MutexScript guard;
   uint32_t system_error;  // why the guard was not taken, as the system says
 };
 
-void PrintTo(const GuardCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StartGuardCase& row, std::ostream* os) { *os << row.name; }
 
-class StartGuardNotTaken : public Transaction, public ::testing::WithParamInterface<GuardCase> {};
+class StartGuardNotTaken : public Transaction, public ::testing::WithParamInterface<StartGuardCase> {};
 
 TEST_P(StartGuardNotTaken, CreatesNoProcess) {
   fake_.ScriptMutex(kStartGuard, GetParam().guard);
@@ -304,10 +304,10 @@ TEST_P(StartGuardNotTaken, CreatesNoProcess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, StartGuardNotTaken,
-    ::testing::Values(GuardCase{"NotCreated", MutexScript{true, {}, false, 6}, 6},
-                      GuardCase{"WaitFailed", MutexScript{false, {WaitOutcome::kFailed}, false, 87}, 87},
-                      GuardCase{"WaitTimedOut", MutexScript{false, {WaitOutcome::kTimeout}, false},
-                                kSystemErrorTimeout}),
+    ::testing::Values(StartGuardCase{"NotCreated", MutexScript{true, {}, false, 6}, 6},
+                      StartGuardCase{"WaitFailed", MutexScript{false, {WaitOutcome::kFailed}, false, 87}, 87},
+                      StartGuardCase{"WaitTimedOut", MutexScript{false, {WaitOutcome::kTimeout}, false},
+                                     kSystemErrorTimeout}),
     CaseName());
 
 TEST_F(Transaction, AbandonedStartGuardIsOwnedAndGivenBack) {

@@ -69,7 +69,7 @@ class ScriptedLoadPlatform : public LoadPlatform {
   std::map<uint32_t, uint64_t> ends_;
 };
 
-const std::u16string kClient = u"C:\\bin\\vqPipeClient.exe";
+const std::u16string kClientPath = u"C:\\bin\\vqPipeClient.exe";
 
 LoadSettings Settings(uint32_t clients, uint32_t rounds, uint32_t sessions) {
   LoadSettings settings;
@@ -86,7 +86,7 @@ TEST(LoadRun, ReleasesEachRoundAtOnceAfterCreatingItAndBeginsTheNextWhenItsLastH
   platform.scripts[1] = {0xFFFFFFE6, 10};  // -26
   platform.scripts[2] = {4242, 20};
   platform.scripts[3] = {0, 5};
-  const LoadResult result = RunLoad(Settings(2, 2, 2), kClient, platform);
+  const LoadResult result = RunLoad(Settings(2, 2, 2), kClientPath, platform);
 
   EXPECT_EQ(LoadStop::kDone, result.stop);
   EXPECT_EQ((std::vector<std::string>{"create 0", "create 1", "release 0", "release 1", "create 2",
@@ -115,14 +115,14 @@ TEST(LoadRun, GivesTheSessionsInTurnAndEveryClientTheSameOptions) {
   LoadSettings settings = Settings(5, 1, 2);
   settings.session_prefix = std::u16string(u"S");
   settings.client_options = {u"/COMMAND:NO_OP", u"/VIEW_DIR:C:\\a b", u""};
-  RunLoad(settings, kClient, platform);
+  RunLoad(settings, kClientPath, platform);
   ASSERT_EQ(5u, platform.command_lines.size());
   EXPECT_EQ(u"C:\\bin\\vqPipeClient.exe /SESSION_ID:S1 /COMMAND:NO_OP \"/VIEW_DIR:C:\\a b\" \"\"",
             platform.command_lines[0]);
   for (const std::size_t call : {1u, 3u}) {
-    EXPECT_EQ(0u, platform.command_lines[call].find(kClient + u" /SESSION_ID:S2 ")) << call;
+    EXPECT_EQ(0u, platform.command_lines[call].find(kClientPath + u" /SESSION_ID:S2 ")) << call;
   }
-  EXPECT_EQ(0u, platform.command_lines[4].find(kClient + u" /SESSION_ID:S1 "));
+  EXPECT_EQ(0u, platform.command_lines[4].find(kClientPath + u" /SESSION_ID:S1 "));
   EXPECT_EQ(u"\"C:\\Program Files\\vqPipeClient.exe\" /SESSION_ID:X",
             ClientCommandLine(u"C:\\Program Files\\vqPipeClient.exe", u"X", {}));
 }
@@ -135,7 +135,7 @@ TEST(LoadRun, EndsAClientAtItsTimeOutAndTheRestOfItsRoundStillRuns) {
   LoadSettings settings = Settings(3, 2, 1);
   settings.call_timeout_ms = 1000;
   platform.scripts[4] = {0, std::nullopt};
-  const LoadResult result = RunLoad(settings, kClient, platform);
+  const LoadResult result = RunLoad(settings, kClientPath, platform);
 
   EXPECT_EQ(LoadStop::kDone, result.stop);
   EXPECT_EQ(CallEnd::kExited, result.calls[0].end);
@@ -157,7 +157,7 @@ TEST(LoadRun, TheRunsTimeOutEndsEveryClientStillRunningAndStartsNoMoreRounds) {
   platform.scripts[1] = {0, std::nullopt};
   LoadSettings settings = Settings(2, 3, 1);
   settings.run_timeout_ms = 500;
-  const LoadResult result = RunLoad(settings, kClient, platform);
+  const LoadResult result = RunLoad(settings, kClientPath, platform);
 
   EXPECT_EQ(LoadStop::kRunLimit, result.stop);
   ASSERT_EQ(6u, result.calls.size());
@@ -170,7 +170,7 @@ TEST(LoadRun, TheRunsTimeOutEndsEveryClientStillRunningAndStartsNoMoreRounds) {
 TEST(LoadRun, AClientThatCannotBeCreatedEndsThoseOfItsRoundAndStopsTheRun) {
   ScriptedLoadPlatform platform;
   platform.create_errors[4] = 2;
-  const LoadResult result = RunLoad(Settings(3, 2, 1), kClient, platform);
+  const LoadResult result = RunLoad(Settings(3, 2, 1), kClientPath, platform);
 
   EXPECT_EQ(LoadStop::kCannotStart, result.stop);
   EXPECT_EQ(2u, result.system_error);

@@ -59,15 +59,15 @@ TEST(RunArguments, TheQueriesAndTheHelp) {
   }
 }
 
-struct BadCase {
+struct BadRunCase {
   const char* name;
   Arguments arguments;
   std::string error;
 };
 
-void PrintTo(const BadCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BadRunCase& row, std::ostream* os) { *os << row.name; }
 
-class BadRunArguments : public testing::TestWithParam<BadCase> {};
+class BadRunArguments : public testing::TestWithParam<BadRunCase> {};
 
 TEST_P(BadRunArguments, AreRefusedWithTheReason) {
   RunArguments parsed;
@@ -83,23 +83,23 @@ const char kSeparateForms[] = "--code, --session, --version and a program to run
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadRunArguments,
     testing::Values(
-        BadCase{"Nothing", {}, "no program to run"},
-        BadCase{"OptionsWithoutAProgram", {u"--explain"}, "no program to run"},
-        BadCase{"CodeWithoutItsNumber", {u"--code"}, kCodeNeeded},
-        BadCase{"CodeNotANumber", {u"--code", u"12x"}, kCodeNeeded},
-        BadCase{"CodeTooHigh", {u"--code", u"4294967296"}, kCodeNeeded},
-        BadCase{"CodeTooLow", {u"--code", u"-2147483649"}, kCodeNeeded},
-        BadCase{"CodeHexWithoutDigits", {u"--code", u"0x"}, kCodeNeeded},
-        BadCase{"SessionWithoutItsValue", {u"--session"}, "--session needs a session value"},
-        BadCase{"CwdWithoutItsFolder", {u"--cwd"}, "--cwd needs a folder"},
-        BadCase{"TimeoutZero", {u"--timeout-ms", u"0", u"x.exe"}, kTimeoutNeeded},
-        BadCase{"TimeoutInfinite", {u"--timeout-ms", u"4294967295", u"x.exe"}, kTimeoutNeeded},
-        BadCase{"UnknownOption", {u"--wait", u"x.exe"}, "unknown option --wait"},
-        BadCase{"CodeAndSession", {u"--code", u"5", u"--session", u"S"}, kSeparateForms},
-        BadCase{"VersionAndProgram", {u"--version", u"x.exe"}, kSeparateForms},
-        BadCase{"CodeAndRunOption", {u"--explain", u"--code", u"5"}, kSeparateForms},
-        BadCase{"TerminatorWithoutCode", {u"--terminator", u"x.exe"}, "--terminator belongs to --code"}),
-    [](const testing::TestParamInfo<BadCase>& row) { return row.param.name; });
+        BadRunCase{"Nothing", {}, "no program to run"},
+        BadRunCase{"OptionsWithoutAProgram", {u"--explain"}, "no program to run"},
+        BadRunCase{"CodeWithoutItsNumber", {u"--code"}, kCodeNeeded},
+        BadRunCase{"CodeNotANumber", {u"--code", u"12x"}, kCodeNeeded},
+        BadRunCase{"CodeTooHigh", {u"--code", u"4294967296"}, kCodeNeeded},
+        BadRunCase{"CodeTooLow", {u"--code", u"-2147483649"}, kCodeNeeded},
+        BadRunCase{"CodeHexWithoutDigits", {u"--code", u"0x"}, kCodeNeeded},
+        BadRunCase{"SessionWithoutItsValue", {u"--session"}, "--session needs a session value"},
+        BadRunCase{"CwdWithoutItsFolder", {u"--cwd"}, "--cwd needs a folder"},
+        BadRunCase{"TimeoutZero", {u"--timeout-ms", u"0", u"x.exe"}, kTimeoutNeeded},
+        BadRunCase{"TimeoutInfinite", {u"--timeout-ms", u"4294967295", u"x.exe"}, kTimeoutNeeded},
+        BadRunCase{"UnknownOption", {u"--wait", u"x.exe"}, "unknown option --wait"},
+        BadRunCase{"CodeAndSession", {u"--code", u"5", u"--session", u"S"}, kSeparateForms},
+        BadRunCase{"VersionAndProgram", {u"--version", u"x.exe"}, kSeparateForms},
+        BadRunCase{"CodeAndRunOption", {u"--explain", u"--code", u"5"}, kSeparateForms},
+        BadRunCase{"TerminatorWithoutCode", {u"--terminator", u"x.exe"}, "--terminator belongs to --code"}),
+    [](const testing::TestParamInfo<BadRunCase>& row) { return row.param.name; });
 
 TEST(RunArguments, TheUsageIsTheFirstPartOfTheHelpAndNamesEveryExitCode) {
   const std::string help = RunHelp();

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "case_name.h"
+
 namespace {
 
 class FixedModuleFile : public ModuleFileSource {
@@ -70,12 +72,7 @@ const ModuleCase kModuleCases[] = {
     {"SystemCouldNotSay", u"", u"", u""},
 };
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, ModulePathTest, ::testing::ValuesIn(kModuleCases), CaseName<ModuleCase>);
+INSTANTIATE_TEST_SUITE_P(Names, ModulePathTest, ::testing::ValuesIn(kModuleCases), CaseName());
 
 TEST(ModulePath, LongNameIsKeptWhole) {
   const std::u16string name = u"C:\\" + kLongFolder + u"\\x.exe";
@@ -114,8 +111,7 @@ const DirectoryCase kDirectoryCases[] = {
     {"NoPath", nullptr, u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPartTest, ::testing::ValuesIn(kDirectoryCases),
-                         CaseName<DirectoryCase>);
+INSTANTIATE_TEST_SUITE_P(Paths, DirectoryPartTest, ::testing::ValuesIn(kDirectoryCases), CaseName());
 
 struct AbsoluteCase {
   const char* name;
@@ -149,7 +145,6 @@ const AbsoluteCase kAbsoluteCases[] = {
     {"Empty", u"", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Directories, AbsoluteDirectoryTest, ::testing::ValuesIn(kAbsoluteCases),
-                         CaseName<AbsoluteCase>);
+INSTANTIATE_TEST_SUITE_P(Directories, AbsoluteDirectoryTest, ::testing::ValuesIn(kAbsoluteCases), CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "allocation_watch.h"
+#include "case_name.h"
 
 namespace {
 
@@ -100,11 +101,6 @@ struct SetCase {
 
 void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
 
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
-
 class VqStringSetTest : public VqStringTest, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(VqStringSetTest, ReusesTheBufferOnlyBelowTheCapacity) {
@@ -132,7 +128,7 @@ const SetCase kSetCases[] = {
     {"NeverShrinks", 30, 5, 38, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Capacities, VqStringSetTest, ::testing::ValuesIn(kSetCases), CaseName<SetCase>);
+INSTANTIATE_TEST_SUITE_P(Capacities, VqStringSetTest, ::testing::ValuesIn(kSetCases), CaseName());
 
 struct AddCase {
   const char* name;
@@ -161,7 +157,7 @@ const AddCase kAddCases[] = {
     {"TenUnitsToFive", 5, 10, 38},
 };
 
-INSTANTIATE_TEST_SUITE_P(Capacities, VqStringAddTest, ::testing::ValuesIn(kAddCases), CaseName<AddCase>);
+INSTANTIATE_TEST_SUITE_P(Capacities, VqStringAddTest, ::testing::ValuesIn(kAddCases), CaseName());
 
 TEST_F(VqStringTest, AddInPlaceKeepsTheBufferAndTerminates) {
   vq_string s(u"abcde");
