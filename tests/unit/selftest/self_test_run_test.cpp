@@ -11,14 +11,14 @@
 
 namespace {
 
-const char kPassResults[] = "vq-test-results 1\ncase\tS\tT\trun\tcompleted\t0\nend\t1\n";
+const char kPassingResults[] = "vq-test-results 1\ncase\tS\tT\trun\tcompleted\t0\nend\t1\n";
 
 ManifestEntry Entry(const std::string& name, unsigned limit_s) {
   return ManifestEntry{name, limit_s, name + ".exe", {"--gtest_brief=1"}};
 }
 
 ScriptedProgram Passing(uint64_t runs_ms) {
-  return ScriptedProgram{runs_ms, 0, std::string(kPassResults), "ok\n", {}};
+  return ScriptedProgram{runs_ms, 0, std::string(kPassingResults), "ok\n", {}};
 }
 
 class SelfTestRun : public testing::Test {
@@ -49,7 +49,8 @@ TEST_F(SelfTestRun, StartsEachProgramInAFolderOfItsOwnWithItsResultsFile) {
 }
 
 TEST_F(SelfTestRun, EndsAProgramAtItsLimitAndGoesOn) {
-  platform_.programs["hangs.exe"] = ScriptedProgram{1000000, 0, std::string(kPassResults), "waiting\n", {}};
+  platform_.programs["hangs.exe"] =
+      ScriptedProgram{1000000, 0, std::string(kPassingResults), "waiting\n", {}};
   platform_.programs["after.exe"] = Passing(50);
   const std::vector<ProgramResult> results = Run({Entry("hangs", 3), Entry("after", 10)}, 1);
   ASSERT_EQ(2u, results.size());
