@@ -218,7 +218,7 @@ bool HoldPipe(const TempFolder& folder, const std::wstring& session, const std::
               StartedProcess& holder) {
   if (!folder.CopyFromBuild(L"vq_pipe_holder.exe", L"vq_pipe_holder.exe")) return false;
   holder = StartProgram(folder.File(L"vq_pipe_holder.exe"), session + L" " + mode, folder.Path());
-  const std::wstring pipe_name = L"\\\\.\\pipe\\" + session;
+  const std::wstring pipe_name = SessionPipeName(session);
   for (int attempt = 0; attempt < 250; ++attempt) {
     if (WaitNamedPipeW(pipe_name.c_str(), 1)) return true;
     Sleep(20);

@@ -165,7 +165,7 @@ TEST_F(CountedClientIds, ClientsProcessIdIsReadOnlyWhenTheHandlerAsksForIt) {
 class HeldClient {
  public:
   HeldClient(const std::wstring& session, const std::wstring& text) {
-    pipe_ = UniqueHandle(CreateFileW((L"\\\\.\\pipe\\" + session).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    pipe_ = UniqueHandle(CreateFileW(SessionPipeName(session).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                      nullptr, OPEN_EXISTING, 0, nullptr));
     DWORD mode = PIPE_READMODE_MESSAGE;
     const std::string message = RequestMessage(text);

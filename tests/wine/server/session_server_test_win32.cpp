@@ -209,8 +209,8 @@ TEST(SessionServer, SettingsOutOfRangeAreRefusedBeforeThePipeIsCreated) {
     const std::u16string session = FreshSession();
     EXPECT_EQ(kErrorFatal, server.Serve(session, handler));
     EXPECT_EQ(SessionSetting::kInstances, CheckSessionServerSettings(settings).setting);
-    const UniqueHandle pipe(CreateFileW((L"\\\\.\\pipe\\" + Wide(session)).c_str(),
-                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const UniqueHandle pipe(CreateFileW(SessionPipeName(Wide(session)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(pipe);
     EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
   }
