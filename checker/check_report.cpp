@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "checker/checked_client.h"
+#include "support/xml_text.h"
 
 namespace {
 
@@ -149,33 +150,6 @@ std::string RefuseFolder(const std::u16string& folder) {
          " units or more the client cannot start a server (it ends with -10); check a folder with a shorter "
          "path";
 }
-
-namespace {
-
-std::string XmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped.push_back(c);
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
 
 std::string JunitXml(const CheckReport& report) {
   int failures = 0;

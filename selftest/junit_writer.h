@@ -12,8 +12,3 @@
 // cases carry a <failure>, skipped ones a <skipped>, and a program that did
 // not pass carries its output as <system-out>.
 std::string JUnitXml(const std::vector<ProgramResult>& results);
-
-// text for XML character data or a double-quoted attribute: the markup
-// characters escaped, and what XML 1.0 cannot hold (control characters but
-// tab, line feed and carriage return, and bytes that are not UTF-8) as '?'.
-std::string XmlEscaped(std::string_view text);
