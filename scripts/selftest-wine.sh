@@ -19,8 +19,9 @@
 #   one for each processor).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
-# VQ_SELFTEST_NESTED_ONLY=1: only the first run, for a caller that runs the
-#   Windows 7 way in another prefix already.
+# VQ_SELFTEST_RUNS: which of the two runs, in this order: "nested-jobs",
+#   "no-nested-jobs" or both (the default), for a caller that runs the other
+#   one in another prefix, with a wineserver of its own, at the same time.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -36,6 +37,17 @@ KitPipeRefusesAClientWithoutTheUsersSid
 ConsoleProgramStartedAsTheServerGetsAConsoleWindow ClientStartedFromAVolumeGuidPathStartsTheServerBesideItself
 CommandLineOfMoreThan32766UnitsIsRefused CurrentDirectoryOver259UnitsIsRefused
 CmdTakesOnlyTheOrBranchAfterANegativeExitCode"
+
+runs="${VQ_SELFTEST_RUNS:-nested-jobs no-nested-jobs}"
+for run in $runs; do
+  case "$run" in
+    nested-jobs | no-nested-jobs) ;;
+    *)
+      echo "selftest: VQ_SELFTEST_RUNS names no run \"$run\" (nested-jobs, no-nested-jobs)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -113,14 +125,18 @@ check_run() {
   mv "$results" "$report" "$work/output.txt" "$work/$label/"
 }
 
-check_run nested-jobs
-if [ "${VQ_SELFTEST_NESTED_ONLY:-}" != 1 ]; then
-  check_run no-nested-jobs --no-nested-jobs
-  if ! tr -d '\r' <"$work/no-nested-jobs/selftest-report.txt" | grep -q '^jobs: .*break away (--no-nested-jobs)'; then
-    echo "selftest: the run with --no-nested-jobs did not hold the programs as where jobs do not nest" >&2
-    failed="$failed no-nested-jobs:jobs-line"
-  fi
-fi
+for run in $runs; do
+  case "$run" in
+    nested-jobs) check_run nested-jobs ;;
+    no-nested-jobs)
+      check_run no-nested-jobs --no-nested-jobs
+      if ! tr -d '\r' <"$work/no-nested-jobs/selftest-report.txt" | grep -q '^jobs: .*break away (--no-nested-jobs)'; then
+        echo "selftest: the run with --no-nested-jobs did not hold the programs as where jobs do not nest" >&2
+        failed="$failed no-nested-jobs:jobs-line"
+      fi
+      ;;
+  esac
+done
 
 if [ -n "$failed" ]; then
   echo "selftest: FAILED:$failed (the reports: $work/*/selftest-report.txt)" >&2
