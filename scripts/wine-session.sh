@@ -38,13 +38,15 @@ case "${1:-}" in
     # crash goes to Windows Error Reporting, which shows no box to a process
     # whose error mode says so (SEM_NOGPFAULTERRORBOX, as the tests and
     # vqSelfTest set it), and the process ends at once with its exception's
-    # code. A Wine prefix names winedbg as the automatic debugger (AeDebug),
-    # and under load its backtrace can outlast a test's wait for the crashed
-    # program. A 64-bit prefix has the setting in both registry views.
+    # code. Wine does not look at the error mode and starts the debugger that
+    # AeDebug names, winedbg when it names none; under load winedbg's
+    # backtrace can outlast a test's wait for the crashed program. An empty
+    # name cannot be started, and Wine then ends the process at once. A
+    # 64-bit prefix has the setting in both registry views.
     debugger_key='Microsoft\Windows NT\CurrentVersion\AeDebug'
     for view in 'HKLM\Software' 'HKLM\Software\Wow6432Node'; do
       [ "$WINEARCH" = win64 ] || [ "$view" = 'HKLM\Software' ] || continue
-      wine reg delete "$view\\$debugger_key" /v Debugger /f </dev/null >/dev/null 2>&1 || true
+      wine reg add "$view\\$debugger_key" /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1 || true
     done
     # Start Wine's own services now, detached from every descriptor: started
     # by the first test instead, they would hold its output open and ctest
