@@ -16,7 +16,7 @@
 # WINEPREFIX: the Wine prefix (default: build/selftest/wineprefix, made on
 #   first use). WINEARCH: its architecture, win32 (the default) or win64.
 #   VQ_SELFTEST_JOBS: test programs at a time (default: vqSelfTest's own,
-#   one for each processor).
+#   two for each processor, at most 16).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
 # VQ_SELFTEST_RUNS: which of the two runs, in this order: "nested-jobs",

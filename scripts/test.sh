@@ -10,12 +10,12 @@
 # on Windows: zipped, unpacked into an empty folder and run by vqSelfTest.exe
 # (scripts/selftest-bundle.sh, scripts/selftest-wine.sh); ctest runs only
 # that preset's other tests (packaging, SDK, documents, images, signing),
-# those without the label selftest_bundle. The bundle runs three times, side
-# by side, each in a prefix and with a wineserver of its own: in the 32-bit
-# prefix of the build; in another 32-bit one with the runner's Windows 7 way
-# of holding the programs (--no-nested-jobs); and in a 64-bit prefix, where
-# the 32-bit programs run under WoW64 as on a 64-bit Windows, beside the
-# 64-bit reference server. The clang build runs its whole ctest.
+# those without the label selftest_bundle. The same bundle runs, beside
+# those, in a 64-bit prefix with a wineserver of its own, where the 32-bit
+# programs run under WoW64 as on a 64-bit Windows, beside the 64-bit
+# reference server (the runner's Windows 7 way of holding them,
+# --no-nested-jobs, only in the 32-bit prefix). The clang build runs its
+# whole ctest.
 #
 # What does not depend on another runs beside it, as lanes: each preset's
 # build and then its tests, the fuzz targets, the static checks. Each Wine
@@ -60,11 +60,8 @@ fuzz_seconds="${VQ_FUZZ_SECONDS:-20}"
 # tree; the first is the one whose tests run as the self-test bundle.
 wine_presets="windows windows-clang windows-x64"
 bundle_preset=windows
-# The prefix in which the bundle runs again, under WoW64, and the 32-bit one
-# of its run the Windows 7 way (--no-nested-jobs): each with a wineserver of
-# its own, so that the three runs of the bundle go side by side.
+# The prefix in which the bundle runs again, under WoW64.
 wow64_prefix="$root/build/selftest/wow64-prefix"
-no_nested_prefix="$root/build/selftest/no-nested-prefix"
 
 logs="$root/build/test-run"
 rm -rf "$logs"
@@ -75,7 +72,6 @@ stop_wine() {
     WINEPREFIX="$root/build/$preset/wineprefix" sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
   done
   WINEPREFIX="$wow64_prefix" WINEARCH=win64 sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
-  WINEPREFIX="$no_nested_prefix" WINEARCH=win32 sh scripts/wine-session.sh stop >/dev/null 2>&1 || true
 }
 lanes=""
 # No wineserver may outlive the run, even after a failure or an interrupt.
@@ -126,10 +122,9 @@ ctest_wine() {
   ctest --preset "$1" --fixture-exclude-setup wine --fixture-exclude-cleanup wine -LE "$2"
 }
 
-# start_bundle_prefix PREFIX ARCHITECTURE
-start_bundle_prefix() {
-  mkdir -p "$(dirname "$1")"
-  WINEPREFIX="$1" WINEARCH="$2" sh scripts/wine-session.sh start
+start_wow64() {
+  mkdir -p "$(dirname "$wow64_prefix")"
+  WINEPREFIX="$wow64_prefix" WINEARCH=win64 sh scripts/wine-session.sh start
 }
 
 # run_bundle PREFIX ARCHITECTURE WORK_DIR RUN: one of the bundle's runs
@@ -151,12 +146,10 @@ lane_wine() {
   mkdir -p "build/$preset"
   phase "$preset-wine" "Wine prefix and wineserver" start_wine "$preset" &
   session=$!
-  bundle_sessions=""
+  wow64_session=""
   if [ "$preset" = "$bundle_preset" ]; then
-    phase "$preset-wow64" "64-bit Wine prefix and wineserver" start_bundle_prefix "$wow64_prefix" win64 &
-    bundle_sessions="$!"
-    phase "$preset-no-nested" "Wine prefix and wineserver" start_bundle_prefix "$no_nested_prefix" win32 &
-    bundle_sessions="$bundle_sessions $!"
+    phase "$preset-wow64" "64-bit Wine prefix and wineserver" start_wow64 &
+    wow64_session=$!
   fi
   built=0
   phase "$preset" build build_preset "$preset" || built=$?
@@ -164,7 +157,7 @@ lane_wine() {
     phase "$preset" "self-test bundle" sh scripts/selftest-bundle.sh "build/$preset" build/selftest || built=$?
   fi
   wait "$session" || return 1
-  for bundle_session in $bundle_sessions; do wait "$bundle_session" || return 1; done
+  if [ -n "$wow64_session" ]; then wait "$wow64_session" || return 1; fi
   [ "$built" -eq 0 ] || return 1
   if [ "$preset" = "$bundle_preset" ]; then
     phase "$preset-ctest" "tests not in the bundle" ctest_wine "$preset" 'selftest_bundle|wine_session' &
@@ -172,13 +165,12 @@ lane_wine() {
     phase "$preset-wow64" "self-test bundle under Wine, 64-bit prefix (WoW64)" \
       run_bundle "$wow64_prefix" win64 build/selftest/run-wow64 nested-jobs &
     wow64=$!
-    phase "$preset-no-nested" "self-test bundle under Wine, --no-nested-jobs" \
-      run_bundle "$no_nested_prefix" win32 build/selftest/run-no-nested no-nested-jobs &
-    no_nested=$!
     ended=0
     phase "$preset" "self-test bundle under Wine" \
-      run_bundle "$root/build/$bundle_preset/wineprefix" win32 build/selftest/run nested-jobs || ended=1
-    for run in $others $wow64 $no_nested; do wait "$run" || ended=1; done
+      run_bundle "$root/build/$bundle_preset/wineprefix" win32 build/selftest/run "nested-jobs no-nested-jobs" ||
+      ended=1
+    wait "$others" || ended=1
+    wait "$wow64" || ended=1
     return "$ended"
   fi
   phase "$preset" test ctest_wine "$preset" wine_session

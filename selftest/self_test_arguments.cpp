@@ -7,6 +7,10 @@
 namespace {
 
 constexpr unsigned kMostJobs = 16;
+// The test programs spend most of their time waiting on the programs they
+// start (a server's start, a client's pauses, a held pipe): one at a time
+// for each processor leaves about half of them idle.
+constexpr unsigned kJobsPerProcessor = 2;
 
 SelfTestArgumentsOutcome Refused(const std::string& why) {
   SelfTestArgumentsOutcome outcome;
@@ -91,7 +95,7 @@ std::vector<ManifestEntry> SelectedEntries(const SelfTestOptions& options,
 
 unsigned JobsToRun(const SelfTestOptions& options, unsigned processors) {
   if (options.jobs != 0) return options.jobs;
-  return std::clamp(processors, 1u, kMostJobs);
+  return std::clamp(std::min(processors, kMostJobs) * kJobsPerProcessor, 1u, kMostJobs);
 }
 
 std::string SelfTestUsage() {
@@ -107,7 +111,7 @@ std::string SelfTestUsage() {
          "  --list        print the test programs and their time limits, run nothing\n"
          "  --only NAME   run only this test program (more than once for several)\n"
          "  --keep        keep the scratch folder (its path is printed)\n"
-         "  --jobs N      run N test programs at the same time (1 to 16; default: one\n"
+         "  --jobs N      run N test programs at the same time (1 to 16; default: two\n"
          "                for each of the machine's processors, at most 16)\n"
          "  --scratch FOLDER\n"
          "                make the scratch folder in FOLDER, not in TMP (a folder from\n"

@@ -58,7 +58,7 @@ std::vector<ManifestEntry> SelectedEntries(const SelfTestOptions& options,
                                            const std::vector<ManifestEntry>& entries);
 
 // The test programs to run at the same time: those that --jobs asked for or,
-// without it, one for each of the machine's processors, from 1 to 16.
+// without it, two for each of the machine's processors, from 1 to 16.
 unsigned JobsToRun(const SelfTestOptions& options, unsigned processors);
 
 // The usage text, with the exit codes.

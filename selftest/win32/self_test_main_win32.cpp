@@ -62,7 +62,7 @@ unsigned ProcessorCount() {
 
 std::string OptionsLine(const SelfTestOptions& options, unsigned jobs, unsigned processors) {
   std::string line = "jobs at a time: " + std::to_string(jobs) +
-                     (options.jobs != 0 ? " (--jobs)" : " (one for each processor)") + " of " +
+                     (options.jobs != 0 ? " (--jobs)" : " (two for each processor, at most 16)") + " of " +
                      std::to_string(processors) + " processors";
   if (!options.only.empty()) {
     line += "; only:";

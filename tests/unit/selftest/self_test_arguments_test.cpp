@@ -55,7 +55,7 @@ struct JobsCase {
 
 class JobsToRunCases : public testing::TestWithParam<JobsCase> {};
 
-TEST_P(JobsToRunCases, AreAskedOrOnePerProcessorUpTo16) {
+TEST_P(JobsToRunCases, AreAskedOrTwoPerProcessorUpTo16) {
   SelfTestOptions options;
   options.jobs = GetParam().asked;
   EXPECT_EQ(GetParam().jobs, JobsToRun(options, GetParam().processors));
@@ -65,8 +65,11 @@ TEST_P(JobsToRunCases, AreAskedOrOnePerProcessorUpTo16) {
 INSTANTIATE_TEST_SUITE_P(Cases, JobsToRunCases,
                          testing::Values(JobsCase{"AskedWinsOverProcessors", 2, 8, 2},
                                          JobsCase{"AskedMayExceedProcessors", 16, 4, 16},
-                                         JobsCase{"OnePerProcessor", 0, 4, 4},
-                                         JobsCase{"AtMost16", 0, 64, 16},
+                                         JobsCase{"TwoPerProcessor", 0, 4, 8},
+                                         JobsCase{"TwoForOneProcessor", 0, 1, 2},
+                                         JobsCase{"AtMost16", 0, 9, 16},
+                                         JobsCase{"AtMost16OfMany", 0, 64, 16},
+                                         JobsCase{"NoOverflowOfACountNearItsTop", 0, 0x80000001u, 16},
                                          JobsCase{"AtLeastOneWhenNoneCounted", 0, 0, 1}),
                          CaseName());
 

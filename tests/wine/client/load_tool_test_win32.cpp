@@ -113,17 +113,19 @@ TEST_F(LoadTool, ANegativeReplyFailsTheRunAndIsCountedWithItsWholeCode) {
 
 TEST_F(LoadTool, AClientThatOutlivesItsTimeOutIsEndedAndReported) {
   // The clients wait for their session's run guard, which this test holds.
+  // Those of the other session start its server and have their reply well
+  // within the time-out, even on a loaded machine.
   const std::wstring prefix = UniqueSession(L"LOADHELD") + L"-";
   const UniqueHandle guard(CreateMutexW(nullptr, TRUE, (prefix + L"1").c_str()));
   ASSERT_TRUE(guard);
   const ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(1u, Load(L"--clients 4 --sessions 2 --call-timeout-ms 700 --session-prefix " + prefix +
+  EXPECT_EQ(1u, Load(L"--clients 4 --sessions 2 --call-timeout-ms 3000 --session-prefix " + prefix +
                      L" /COMMAND:NO_OP"))
       << output_;
   EXPECT_LT(GetTickCount64() - start, 15000u);
   // Those of session 1 (clients 1 and 3) were ended, those of session 2 replied.
-  EXPECT_EQ(2u, Count("-1: no exit code: ended at its time-out of 700 ms")) << output_;
-  EXPECT_EQ(1u, Count("\n  2 calls: no exit code: ended at its time-out of 700 ms")) << output_;
+  EXPECT_EQ(2u, Count("-1: no exit code: ended at its time-out of 3000 ms")) << output_;
+  EXPECT_EQ(1u, Count("\n  2 calls: no exit code: ended at its time-out of 3000 ms")) << output_;
   EXPECT_EQ(2u, Count(": exit code 0 (0), ")) << output_;
   ReleaseMutex(guard.Get());
   ExpectNoServer(prefix + L"2");
