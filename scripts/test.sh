@@ -178,10 +178,11 @@ lane_wine() {
 
 # start_lane NAME NICENESS COMMAND...: the lane runs at that niceness, it
 # and every process it starts. The machine's processors are the run's limit:
-# the lanes with a long run of Wine tests after their build, the bundle's
-# first, take them before those whose last step is CPU work that nothing
-# waits for (the static checks, the fuzz targets, the native suites), which
-# take what the others leave and so no longer hold back the longest lane.
+# the lanes with a run of Wine tests after their build take them first, so
+# that their builds end early and their tests, which time what they start,
+# are disturbed least; those whose last step is CPU work that nothing waits
+# for (the native suites, then the static checks and the fuzz targets, which
+# time nothing but their own run) take what the others leave.
 start_lane() {
   name="$1" niceness="$2"
   shift 2
@@ -193,13 +194,13 @@ start_lane() {
   lanes="$lanes $name:$!"
 }
 
-start_lane native 5 lane_native native
-start_lane native-sanitize 5 lane_native native-sanitize
+start_lane native 10 lane_native native
+start_lane native-sanitize 10 lane_native native-sanitize
 for preset in $wine_presets; do
   start_lane "$preset" 0 lane_wine "$preset"
 done
-start_lane lint 10 phase lint "static checks" sh scripts/lint.sh
-start_lane fuzz 10 phase fuzz "build, then each target for $fuzz_seconds s side by side" \
+start_lane lint 19 phase lint "static checks" sh scripts/lint.sh
+start_lane fuzz 19 phase fuzz "build, then each target for $fuzz_seconds s side by side" \
   sh scripts/fuzz.sh "$fuzz_seconds"
 
 # Each lane's output once it has ended, in the order they were started.
