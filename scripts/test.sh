@@ -187,8 +187,9 @@ start_lane() {
   name="$1" niceness="$2"
   shift 2
   (
-    # This subshell's own process id: that of the shell's parent.
-    renice -n "$niceness" -p "$(exec sh -c 'echo "$PPID"')" >/dev/null
+    # This subshell's own process id: that of the shell's parent. Where
+    # the priority cannot be set, the lane runs at the usual one.
+    renice -n "$niceness" -p "$(exec sh -c 'echo "$PPID"')" >/dev/null 2>&1 || true
     "$@"
   ) &
   lanes="$lanes $name:$!"
