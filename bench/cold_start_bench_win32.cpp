@@ -19,8 +19,8 @@
 
 namespace {
 
-// The delays that bench/CMakeLists.txt builds a server for.
-constexpr unsigned kServerDelaysMs[] = {0, 100, 250, 500, 1000};
+// The delays that bench/CMakeLists.txt builds a server for, as it lists them.
+constexpr unsigned kServerDelaysMs[] = {VQ_BENCH_COLD_DELAYS_MS};
 constexpr DWORD kRunTimeoutMs = 20000;
 // A server ends once its reply has been delivered; the next run must not meet it.
 constexpr DWORD kServerEndMs = 10000;
