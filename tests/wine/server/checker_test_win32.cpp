@@ -257,7 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Its instance goes when a client reads late; whether the late
         // reader's next client, the clients around it or the watch for the
         // pipe meets the gap first depends on how the checks that run side
-        // by side interleave.
+        // by side interleave. On a loaded machine the server can take longer
+        // than its 150 ms to give up on the late reader, which then reads in
+        // time; the gap then comes with a later client, and the checks after
+        // the traffic (the second server, the owner, EXIT) find no pipe.
         ServerCase{"EndsAnInstanceOnASlowReader",
                    L"vq_handwritten_server_ends_on_slow_reader.exe",
                    {},
@@ -265,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRuleGuiProgram, kRuleStart, kRulePipeInTime, kRuleMessagePipe, kRuleEmptyRequest,
                     kRuleFullRequest, kRuleReplyBeforeDisconnect},
                    nullptr,
-                   {kRuleSlowReader, kRuleSeveralClients, kRulePipeNeverMissing}},
+                   {kRuleSlowReader, kRuleSeveralClients, kRulePipeNeverMissing, kRuleSecondServer,
+                    kRulePipeOwner, kRuleExitReply}},
         ServerCase{"DisconnectsRightAfterWriting",
                    L"vq_handwritten_server_disconnects_at_once.exe",
                    {kRuleReplyBeforeDisconnect},
