@@ -19,9 +19,9 @@
 #   two for each processor, at most 16).
 # VQ_WINE_SESSION=held: the caller has started the prefix's wineserver
 #   (scripts/wine-session.sh start) and stops it; other runs may share it.
-# VQ_SELFTEST_RUNS: which of the two runs, in this order: "nested-jobs",
-#   "no-nested-jobs" or both (the default), for a caller that runs the other
-#   one in another prefix, with a wineserver of its own, at the same time.
+# VQ_SELFTEST_RUNS: which of the two runs, one after the other in the order
+#   named: "nested-jobs", "no-nested-jobs" or both (the default). The test
+#   command runs only "nested-jobs" in its 64-bit prefix.
 set -eu
 cd "$(dirname "$0")/.."
 root="$PWD"
