@@ -20,6 +20,14 @@ bool UnderWow64() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// On a system without WoW64 the fact holds with nothing to see: reports it
+// so and says true.
+bool ReportedOutsideWow64(const Fact& fact) {
+  if (UnderWow64()) return false;
+  ReportFact(fact, Observation{true, kNotUnderWow64});
+  return true;
+}
+
 std::wstring SystemFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
   wchar_t folder[MAX_PATH + 1] = {};
   const UINT length = get(folder, MAX_PATH);
@@ -68,12 +76,8 @@ TEST(WindowsFacts, Wow64RedirectsTheSystemFolderOfA32BitProcess) {
       "of the same name in GetSystemWow64DirectoryW (SysWOW64), and Sysnative the 64-bit one (why a 32-bit "
       "vqLogger.dll or server found through the system folder is the 32-bit one)",
       true};
+  if (ReportedOutsideWow64(fact)) return;
   Observation observation;
-  if (!UnderWow64()) {
-    observation = {true, kNotUnderWow64};
-    ReportFact(fact, observation);
-    return;
-  }
   const std::wstring system = SystemFolder(GetSystemDirectoryW);
   const std::wstring wow64 = SystemFolder(GetSystemWow64DirectoryW);
   const std::wstring windows = SystemFolder(GetSystemWindowsDirectoryW);
@@ -94,12 +98,8 @@ TEST(WindowsFacts, Wow64GivesA32BitProcessThe32BitRegistryView) {
       "32-bit view (the same as with KEY_WOW64_32KEY), whose ProgramFilesDir is the (x86) folder, and "
       "KEY_WOW64_64KEY shows the 64-bit one",
       true};
+  if (ReportedOutsideWow64(fact)) return;
   Observation observation;
-  if (!UnderWow64()) {
-    observation = {true, kNotUnderWow64};
-    ReportFact(fact, observation);
-    return;
-  }
   const std::string own = ProgramFilesDir(0);
   const std::string view32 = ProgramFilesDir(KEY_WOW64_32KEY);
   const std::string view64 = ProgramFilesDir(KEY_WOW64_64KEY);
@@ -115,12 +115,8 @@ TEST(WindowsFacts, Wow64ProgramFilesOfA32BitProcessIsTheX86Folder) {
       "under WoW64, a 32-bit process's ProgramFiles variable names the (x86) folder and ProgramW6432 the "
       "64-bit one (where an installer puts the 32-bit client, and a 64-bit server beside it)",
       true};
+  if (ReportedOutsideWow64(fact)) return;
   Observation observation;
-  if (!UnderWow64()) {
-    observation = {true, kNotUnderWow64};
-    ReportFact(fact, observation);
-    return;
-  }
   const std::string program_files = Variable(L"ProgramFiles");
   const std::string program_w6432 = Variable(L"ProgramW6432");
   observation.holds =
