@@ -17,8 +17,9 @@
 # --no-nested-jobs, only in the 32-bit prefix). The clang build runs its
 # whole ctest.
 #
-# What does not depend on another runs beside it, as lanes: each preset's
-# build and then its tests, the fuzz targets, the static checks. Each Wine
+# What does not depend on another runs beside it, as lanes, each at a
+# priority of its own (start_lane): each preset's build and then its tests,
+# the fuzz targets, the static checks. Each Wine
 # preset's prefix is made, and its wineserver started, while it builds; the
 # wineserver is shared by every Wine test of that preset and stopped at the
 # end, whatever happened. The lanes' output is printed as each lane ends,
